@@ -1,0 +1,74 @@
+#include "conversion/file_list_check.h"
+
+#include "conversion/channel_numbers.h"
+#include "textio/text_ops.h"
+
+namespace kelpod3 {
+
+namespace {
+const PrintTarget kLog = PrintTarget::channel(kLogChannel);
+}
+
+FileListCheck::FileListCheck(Runtime& runtime, const AreaRecord& record, Place nextPass)
+    : runtime_(runtime), record_(record), nextPass_(nextPass) {}
+
+bool FileListCheck::check() {
+  runtime_.statementCheck();
+  runtime_.trap.armTrap([this](const RunError& error) { return handleError(error); });
+  runtime_.statementCheck();
+  opening_ = true;
+  runtime_.channels.openInput(kFileListChannel, join(record_.areaPath, "files.bbs"),
+                              Access::NotStated);
+  opening_ = false;
+  runtime_.statementCheck();
+  if (runtime_.channels.fileLength(kFileListChannel) < 4) {
+    logEmpty();
+    return false;
+  }
+  return true;
+}
+
+void FileListCheck::logEmpty() {
+  Printer& printer = runtime_.printer;
+  printer.printText(kLog, "  ");
+  printer.printText(kLog, record_.areaPath);
+  printer.printLine(kLog, "FILES.BBS is empty.");
+}
+
+void FileListCheck::logError(const char* mark, std::int16_t number, const Text& words) {
+  Printer& printer = runtime_.printer;
+  printer.printText(kLog, mark);
+  printer.printInteger(kLog, number);
+  printer.printText(kLog, words);
+  printer.printText(kLog, record_.areaPath);
+  printer.printLine(kLog, "FILES.BBS");
+}
+
+// A missing file list (53) or directory (76) is logged and the scan goes on.
+// Any other failure of the file-list open is logged with its own message and
+// the scan goes on as well; an error from anywhere else is re-raised, which
+// while handling ends the run with the report of that error.
+Place FileListCheck::handleError(const RunError& error) {
+  bool fromOpen = opening_;
+  opening_ = false;
+  std::int16_t number = runtime_.trap.errorNumber();
+  runtime_.statementCheck();
+  if (number == 53) {
+    logError("- Error ", number, " File not found ");
+    return runtime_.trap.resumeAt(nextPass_);
+  }
+  runtime_.statementCheck();
+  if (number == 76) {
+    logError("* Error ", number, " Path not found ");
+    return runtime_.trap.resumeAt(nextPass_);
+  }
+  runtime_.statementCheck();
+  if (fromOpen) {
+    Text words = join(join(" ", Text(messageText(number))), " ");
+    logError("! Error ", number, words);
+    return runtime_.trap.resumeAt(nextPass_);
+  }
+  raiseError(error.number);
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,93 @@
+#include "tests/e2e/program_runner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kelpod3::e2e {
+
+namespace fs = std::filesystem;
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "kelpod3-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void Scratch::write(const std::string& relative, const std::string& bytes) const {
+  fs::path file = pathOf(relative);
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void Scratch::makeDirectory(const std::string& relative) const {
+  fs::create_directories(pathOf(relative));
+}
+
+std::string Scratch::read(const std::string& relative) const {
+  std::ifstream in(pathOf(relative), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + relative);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Scratch::exists(const std::string& relative) const { return fs::exists(pathOf(relative)); }
+
+ProgramRun Scratch::run(const std::string& relative,
+                        const std::vector<std::string>& environment) const {
+  std::string outputFile = path_ + "/.stdout";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string directory = pathOf(relative);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = KELPOD3_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error("cannot start " + binary);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+
+  ProgramRun result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.output = read(".stdout");
+  fs::remove(outputFile);
+  return result;
+}
+
+std::string crlf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace kelpod3::e2e

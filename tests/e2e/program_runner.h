@@ -1,0 +1,44 @@
+// Runs the built kelpod3 in a scratch directory on real files, with standard
+// input from /dev/null and standard output captured in a file, for tests that
+// compare the bytes the program writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelpod3::e2e {
+
+struct ProgramRun {
+  int status = -1;     // exit status, or 128 + signal when killed
+  std::string output;  // everything written to standard output
+};
+
+// A temporary directory, removed with everything in it at the end of the test.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string pathOf(const std::string& relative) const { return path_ + "/" + relative; }
+  // Writes `bytes` to `relative`, making its directories.
+  void write(const std::string& relative, const std::string& bytes) const;
+  void makeDirectory(const std::string& relative) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+  // Runs the program with `relative` as its working directory; `environment`
+  // entries are NAME=VALUE added to a minimal environment.
+  ProgramRun run(const std::string& relative = ".",
+                 const std::vector<std::string>& environment = {}) const;
+
+ private:
+  std::string path_;
+};
+
+// "a\nb\n" written as "a\r\nb\r\n": the line form of the program's files.
+std::string crlf(const std::string& lines);
+
+}  // namespace kelpod3::e2e

@@ -1,0 +1,75 @@
+// The channel table: files opened by number (1 to 255) for input or output,
+// each with its own 512-byte buffer (1 byte for a character device). Names are
+// resolved by the DOS rules and mapped onto host files; every failure raises
+// its numbered error. One thread uses the table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "host/host.h"
+#include "textio/text.h"
+
+namespace kelpod3 {
+
+enum class Access { NotStated, Stated };
+enum class ChannelMode { Input, Output };
+
+struct Channel {
+  static constexpr std::size_t kBufferSize = 512;
+
+  std::int16_t number = 0;
+  ChannelMode mode = ChannelMode::Input;
+  FileHandle handle = -1;
+  bool characterDevice = false;
+  bool moreData = true;          // input: the end of the data was not met yet
+  bool truncatePending = false;  // output: old contents not cut off yet
+  bool receivedBytes = false;    // output: some byte was printed to it
+  std::size_t bufferCapacity = kBufferSize;
+  std::size_t bufferFill = 0;      // input: bytes in the buffer
+  std::size_t bufferPosition = 0;  // input: next byte; output: bytes waiting
+  std::uint8_t printColumn = 0;
+  std::array<char, kBufferSize> buffer{};
+  std::string fullName;  // DOS form, upper case, at most 129 characters
+  std::optional<FileId> fileId;
+};
+
+class Channels {
+ public:
+  explicit Channels(Host& host);
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  void openInput(std::int16_t number, const Text& name, Access access);
+  void openOutput(std::int16_t number, const Text& name, Access access);
+  void closeChannel(std::int16_t number);
+  // Closes every open channel in the order of their numbers; on a failure the
+  // failing channel is already released and the error is raised.
+  void closeAll();
+  bool atEnd(std::int16_t number);
+  std::int32_t fileLength(std::int16_t number);
+  Text readItem(std::int16_t number);
+  Text readLine(std::int16_t number);
+
+  bool isOpen(std::int16_t number) const;
+
+  // For printing: the channel an output goes to. Error 52 for a number that
+  // is not open (or outside 1 to 255), 54 for a channel open for input.
+  Channel& outputChannel(std::int16_t number);
+  // Puts one byte into the channel's buffer, writing the buffer out first
+  // when it is full; printColumn is the printer's business.
+  void writeByte(Channel& channel, unsigned char byte);
+
+  // For an end of the run before the scan began: output files that received
+  // no byte keep their old contents when they are closed.
+  void keepOldContentsOfUnwrittenFiles();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelpod3

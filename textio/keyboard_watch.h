@@ -1,0 +1,66 @@
+// The keyboard watch: a thread beside the program that reads keys from a
+// terminal on standard input and only records them; the program reacts to
+// them in `takeEvents`, called by the statement check. Keys: Ctrl+S pauses
+// (the next other key resumes), Ctrl+P toggles the printer echo. Ctrl+C,
+// SIGTERM and SIGHUP arrive as signals through the host and end the run.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "host/host.h"
+
+namespace kelpod3 {
+
+class Console;
+
+class KeyboardWatch {
+ public:
+  static constexpr unsigned char kPauseKey = 0x13;        // Ctrl+S
+  static constexpr unsigned char kPrinterEchoKey = 0x10;  // Ctrl+P
+
+  KeyboardWatch(Host& host, Console& console);
+  ~KeyboardWatch();
+  KeyboardWatch(const KeyboardWatch&) = delete;
+  KeyboardWatch& operator=(const KeyboardWatch&) = delete;
+
+  // Catches the break signals and, when standard input is a terminal, puts
+  // it in key mode and starts the reading thread.
+  void start();
+  // Stops the thread and puts the terminal's modes back.
+  void stop();
+
+  // Records one key as the thread does (tests call it directly).
+  void record(unsigned char key);
+
+  // Takes the recorded events in turn: toggles the echo, holds the program
+  // during a pause. Returns the signal that ends the run, or 0.
+  int takeEvents();
+
+  // For the closing prompt: forget typed keys, then wait for one key (a
+  // break counts as a key). Returns at once when nothing can be typed.
+  void discardKeys();
+  void waitForKey();
+
+ private:
+  void readKeys();
+  std::optional<unsigned char> nextKey();
+  int pause();
+
+  Host& host_;
+  Console& console_;
+  bool watchingKeys_ = false;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable keyArrived_;
+  std::deque<unsigned char> keys_;    // guarded by mutex_
+  bool stopping_ = false;             // guarded by mutex_
+  std::atomic<bool> keysWaiting_{false};
+};
+
+}  // namespace kelpod3

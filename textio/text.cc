@@ -1,0 +1,53 @@
+#include "textio/text.h"
+
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+
+TextStore& TextStore::instance() {
+  static TextStore store;
+  return store;
+}
+
+void TextStore::take(std::size_t bytes) {
+  if (bytes > capacity_ - used_) raiseError(14);
+  used_ += bytes;
+}
+
+namespace {
+
+std::string storeCopy(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+  TextStore::instance().take(bytes.size());
+  return std::string(bytes);
+}
+
+}  // namespace
+
+Text::Text(std::string_view bytes) : bytes_(storeCopy(bytes)) {}
+
+Text::Text(const Text& other) : bytes_(storeCopy(other.bytes_)) {}
+
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+
+Text& Text::operator=(const Text& other) {
+  if (this != &other) {
+    std::string copy = storeCopy(other.bytes_);
+    TextStore::instance().give(bytes_.size());
+    bytes_ = std::move(copy);
+  }
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    TextStore::instance().give(bytes_.size());
+    bytes_ = std::move(other.bytes_);
+    other.bytes_.clear();
+  }
+  return *this;
+}
+
+Text::~Text() { TextStore::instance().give(bytes_.size()); }
+
+}  // namespace kelpod3
