@@ -33,12 +33,12 @@ class FakeHost : public Host {
     // Bytes the disk still takes (every byte written uses one); a write takes
     // what fits and returns the short count. nullopt: no limit.
     std::optional<std::size_t> diskSpace;
-    Fault open;      // openForReading and openForWriting, e.g. TooManyOpen
-    Fault create;    // createFile, e.g. DirectoryFull
-    Fault read;      // e.g. IoError or Locked
-    Fault write;     // e.g. AccessDenied or Locked
+    Fault open;    // openForReading and openForWriting, e.g. TooManyOpen
+    Fault create;  // createFile, e.g. DirectoryFull
+    Fault read;    // e.g. IoError or Locked
+    Fault write;   // e.g. AccessDenied or Locked
     Fault truncate;
-    Fault close;     // the handle is released all the same
+    Fault close;  // the handle is released all the same
   };
 
   struct CallLog {
@@ -52,8 +52,9 @@ class FakeHost : public Host {
   // File system setup and inspection. Paths are absolute; parents are made.
   void addDirectory(const std::string& path);
   void addFile(const std::string& path, const std::string& bytes);
-  // A character device reads `input` once and then reports the end of data;
-  // what is written to it can be seen with contents().
+  // A character device acts as a file holding `input` (what is written to it
+  // shows in contents()), except that its size reads as 0 and truncation
+  // leaves it alone.
   void addCharacterDevice(const std::string& path, const std::string& input = {});
   void addHardLink(const std::string& existing, const std::string& newPath);
   void addSymlink(const std::string& path, const std::string& target);

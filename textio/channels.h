@@ -2,12 +2,24 @@
 // each with its own 512-byte buffer (1 byte for a character device). Names are
 // resolved by the DOS rules and mapped onto host files; every failure raises
 // its numbered error. One thread uses the table.
+//
+// Device words: "KYBD:" and "CONS:" opened for input read standard input, one
+// byte at a time, when standard input is not a terminal (on a terminal the
+// keyboard watch owns the keys). Every other device word, and these two
+// opened for output, raise 68 Device unavailable: the screen is drawn from the
+// console's own cell model and this host offers no serial, printer or pipe
+// devices. Host character devices reached by their host names (C:\DEV\NULL)
+// are files like any other, with a 1-byte buffer and no end at byte 26.
+// Access stated never raises 73: this host always offers file sharing.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "textio/text.h"
@@ -22,18 +34,19 @@ struct Channel {
 
   std::int16_t number = 0;
   ChannelMode mode = ChannelMode::Input;
-  FileHandle handle = -1;
+  FileHandle handle = -1;  // -1 for standard input
   bool characterDevice = false;
-  bool moreData = true;          // input: the end of the data was not met yet
-  bool truncatePending = false;  // output: old contents not cut off yet
-  bool receivedBytes = false;    // output: some byte was printed to it
+  bool fromStandardInput = false;  // KYBD: or CONS:
+  bool moreData = true;            // input: the end of the data was not met yet
+  bool truncatePending = false;    // output: old contents not cut off yet
+  bool receivedBytes = false;      // output: some byte was printed to it
   std::size_t bufferCapacity = kBufferSize;
   std::size_t bufferFill = 0;      // input: bytes in the buffer
   std::size_t bufferPosition = 0;  // input: next byte; output: bytes waiting
   std::uint8_t printColumn = 0;
   std::array<char, kBufferSize> buffer{};
-  std::string fullName;  // DOS form, upper case, at most 129 characters
-  std::optional<FileId> fileId;
+  std::string fullName;          // DOS form, upper case, at most 129 characters
+  std::optional<FileId> fileId;  // the host file, when it could be told
 };
 
 class Channels {
@@ -44,12 +57,18 @@ class Channels {
   Channels& operator=(const Channels&) = delete;
 
   void openInput(std::int16_t number, const Text& name, Access access);
+  // Error 55 also when the host file is open on another channel under any
+  // other name (a link, another drive, an 8.3 form).
   void openOutput(std::int16_t number, const Text& name, Access access);
   void closeChannel(std::int16_t number);
   // Closes every open channel in the order of their numbers; on a failure the
   // failing channel is already released and the error is raised.
   void closeAll();
   bool atEnd(std::int16_t number);
+  // True when nothing but spaces is left before the end of the data; the
+  // spaces are consumed (an item read would skip them anyway).
+  bool atEndOfItems(std::int16_t number);
+  // A length beyond the 32-bit range is given as 2147483647.
   std::int32_t fileLength(std::int16_t number);
   Text readItem(std::int16_t number);
   Text readLine(std::int16_t number);
@@ -59,9 +78,12 @@ class Channels {
   // For printing: the channel an output goes to. Error 52 for a number that
   // is not open (or outside 1 to 255), 54 for a channel open for input.
   Channel& outputChannel(std::int16_t number);
-  // Puts one byte into the channel's buffer, writing the buffer out first
-  // when it is full; printColumn is the printer's business.
+  // Put bytes into the channel's buffer, writing the buffer out whenever it
+  // is full and more bytes come; printColumn is the printer's business. A
+  // full disk closes and releases the channel (61); a refused write leaves it
+  // open with its bytes still waiting (70, 75).
   void writeByte(Channel& channel, unsigned char byte);
+  void writeBytes(Channel& channel, std::string_view bytes);
 
   // For an end of the run before the scan began: output files that received
   // no byte keep their old contents when they are closed.

@@ -10,7 +10,8 @@ TextStore& TextStore::instance() {
 }
 
 void TextStore::take(std::size_t bytes) {
-  if (bytes > capacity_ - used_) raiseError(14);
+  const std::size_t room = used_ < capacity_ ? capacity_ - used_ : 0;
+  if (bytes > room) raiseError(14);
   used_ += bytes;
 }
 
@@ -28,7 +29,9 @@ Text::Text(std::string_view bytes) : bytes_(storeCopy(bytes)) {}
 
 Text::Text(const Text& other) : bytes_(storeCopy(other.bytes_)) {}
 
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
+  other.bytes_.clear();
+}
 
 Text& Text::operator=(const Text& other) {
   if (this != &other) {
@@ -48,6 +51,8 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Text::~Text() { TextStore::instance().give(bytes_.size()); }
+Text::~Text() {
+  TextStore::instance().give(bytes_.size());
+}
 
 }  // namespace kelpod3

@@ -1,6 +1,7 @@
 #include "tests/e2e/program_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +51,11 @@ bool Scratch::exists(const std::string& relative) const { return fs::exists(path
 
 ProgramRun Scratch::run(const std::string& relative,
                         const std::vector<std::string>& environment) const {
+  return runAndSignal(0, 0, relative, environment);
+}
+
+ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& relative,
+                                 const std::vector<std::string>& environment) const {
   std::string outputFile = path_ + "/.stdout";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -71,6 +77,10 @@ ProgramRun Scratch::run(const std::string& relative,
   int failed = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + binary);
+  if (signal != 0) {
+    usleep(static_cast<useconds_t>(millis) * 1000);
+    kill(pid, signal);
+  }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
 

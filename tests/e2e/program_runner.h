@@ -33,6 +33,9 @@ class Scratch {
   // entries are NAME=VALUE added to a minimal environment.
   ProgramRun run(const std::string& relative = ".",
                  const std::vector<std::string>& environment = {}) const;
+  // The same, sending `signal` to the program once it has run for `millis`.
+  ProgramRun runAndSignal(int signal, int millis, const std::string& relative = ".",
+                          const std::vector<std::string>& environment = {}) const;
 
  private:
   std::string path_;

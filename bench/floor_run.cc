@@ -1,0 +1,446 @@
+#include "bench/floor_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpod3::bench {
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr int kEndOfFileByte = 26;
+constexpr int kNoByte = -1;
+constexpr std::string_view kCrLf = "\r\n";
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "floor: %s\n", what.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void failSystem(const std::string& what) {
+  fail(what + ": " + std::strerror(errno));
+}
+
+// The bytes that end a run of plain bytes in each kind of read; byte 0 (which
+// reads drop) and byte 26 (which ends the data) end every run.
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet stopSet(std::string_view bytes) {
+  StopSet set{};
+  for (const char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  set[0] = true;
+  set[kEndOfFileByte] = true;
+  return set;
+}
+
+constexpr StopSet kLineStops = stopSet("\r\n");
+constexpr StopSet kBareItemStops = stopSet("\r\n,");
+constexpr StopSet kQuotedItemStops = stopSet("\"");
+
+// An input file read block by block, with the item and line rules of the
+// program: byte 26 ends the data, a delivered byte can be put back once.
+class InputFile {
+ public:
+  InputFile(const std::string& path, std::size_t block)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY)), buffer_(block) {
+    if (fd_ < 0) failSystem(path);
+  }
+  ~InputFile() { ::close(fd_); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool atEnd() {
+    if (nextByte() == kNoByte) return true;
+    putBack();
+    return false;
+  }
+
+  // The next item into `item`; false when only spaces are left.
+  bool readItem(std::string& item) {
+    item.clear();
+    int byte = nextByte();
+    while (byte == ' ') byte = nextByte();
+    if (byte == kNoByte) return false;
+    if (byte == '"') {
+      readQuotedItem(item);
+    } else {
+      putBack();
+      readBareItem(item);
+    }
+    return true;
+  }
+
+  void readLine(std::string& line) {
+    line.clear();
+    if (atEnd()) fail(path_ + ": ends inside an area");
+    for (;;) {
+      appendRun(line, kLineStops);
+      const int byte = nextByte();
+      if (byte == kNoByte) return;
+      if (byte == kCr) {
+        consumeLineFeed();
+        return;
+      }
+      if (byte == kLf) appendLineFeeds(line);
+    }
+  }
+
+ private:
+  bool refill() {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0) failSystem(path_);
+    fill_ = static_cast<std::size_t>(got);
+    position_ = 0;
+    moreData_ = got > 0;
+    return moreData_;
+  }
+
+  int nextByte() {
+    if (!moreData_ || (position_ == fill_ && !refill())) return kNoByte;
+    const int byte = static_cast<unsigned char>(buffer_[position_++]);
+    if (byte == kEndOfFileByte) {
+      moreData_ = false;
+      return kNoByte;
+    }
+    return byte;
+  }
+
+  void putBack() { --position_; }
+
+  // Appends the bytes up to the next one of `stops` or the end of the data,
+  // leaving that byte unread.
+  void appendRun(std::string& out, const StopSet& stops) {
+    while (moreData_ && (position_ < fill_ || refill())) {
+      std::size_t end = position_;
+      while (end < fill_ && !stops[static_cast<unsigned char>(buffer_[end])]) ++end;
+      out.append(buffer_.data() + position_, end - position_);
+      position_ = end;
+      if (end < fill_) return;
+    }
+  }
+
+  void consumeLineFeed() {
+    const int byte = nextByte();
+    if (byte != kLf && byte != kNoByte) putBack();
+  }
+
+  // After an LF of a line: the LFs directly after it and one CR after those
+  // belong to the line as well.
+  void appendLineFeeds(std::string& line) {
+    line += kLf;
+    int byte = nextByte();
+    for (; byte == kLf; byte = nextByte()) line += kLf;
+    if (byte == kCr) {
+      line += kCr;
+    } else if (byte != kNoByte) {
+      putBack();
+    }
+  }
+
+  void readQuotedItem(std::string& item) {
+    for (;;) {
+      appendRun(item, kQuotedItemStops);
+      const int byte = nextByte();
+      if (byte == '"' || byte == kNoByte) break;
+    }
+    int byte = nextByte();
+    while (byte == ' ') byte = nextByte();
+    if (byte == kCr) {
+      consumeLineFeed();
+    } else if (byte != ',' && byte != kNoByte) {
+      putBack();
+    }
+  }
+
+  void readBareItem(std::string& item) {
+    for (;;) {
+      appendRun(item, kBareItemStops);
+      const int byte = nextByte();
+      if (byte == kNoByte || byte == ',') break;
+      if (byte == kCr) {
+        consumeLineFeed();
+        break;
+      }
+      if (byte == kLf) dropLineFeeds();
+    }
+    trim(item);
+  }
+
+  // Inside a bare item an LF, the LFs directly after it and one CR after
+  // those are dropped.
+  void dropLineFeeds() {
+    int byte = nextByte();
+    while (byte == kLf) byte = nextByte();
+    if (byte != kCr && byte != kNoByte) putBack();
+  }
+
+  // Leading spaces and tabs and trailing spaces go; a value that then begins
+  // with a double quote is what follows it up to the next one.
+  static void trim(std::string& value) {
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+      value.clear();
+      return;
+    }
+    value.erase(value.find_last_not_of(' ') + 1);
+    value.erase(0, first);
+    if (value.front() == '"') {
+      const std::size_t close = value.find('"', 1);
+      value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+  }
+
+  std::string path_;
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t fill_ = 0;
+  std::size_t position_ = 0;
+  bool moreData_ = true;
+};
+
+// An output file written in blocks of a fixed size: a block goes out when a
+// byte arrives for a full buffer, the rest at the close.
+class OutputFile {
+ public:
+  OutputFile(const std::string& path, std::size_t block)
+      : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)), block_(block) {
+    if (fd_ < 0) failSystem(path);
+    buffer_.reserve(block);
+  }
+  ~OutputFile() {
+    writeOut();
+    if (::close(fd_) != 0) failSystem(path_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  OutputFile& operator<<(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (buffer_.size() == block_) writeOut();
+      const std::size_t piece = std::min(bytes.size(), block_ - buffer_.size());
+      buffer_.append(bytes.substr(0, piece));
+      bytes.remove_prefix(piece);
+    }
+    return *this;
+  }
+
+ private:
+  void writeOut() {
+    if (buffer_.empty()) return;
+    if (::write(fd_, buffer_.data(), buffer_.size()) != static_cast<ssize_t>(buffer_.size())) {
+      failSystem(path_);
+    }
+    buffer_.clear();
+  }
+
+  std::string path_;
+  int fd_;
+  std::size_t block_;
+  std::string buffer_;
+};
+
+// The host path of a DOS name: on drive D: (mapped by KELPOD3_DRIVE_D) or
+// relative to the current directory; letters in upper case, "\" as "/".
+void setHostPath(std::string& path, std::string_view name) {
+  static const char* const root = std::getenv("KELPOD3_DRIVE_D");
+  path.clear();
+  if (name.size() >= 2 && name[1] == ':') {
+    if (name[0] != 'D' && name[0] != 'd') fail("only drive D: is mapped: " + std::string(name));
+    if (root == nullptr) fail("KELPOD3_DRIVE_D is not set");
+    path = root;
+    name.remove_prefix(2);
+  }
+  for (const char c : name) {
+    path += c == '\\' ? '/' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+std::string hostPath(std::string_view name) {
+  std::string path;
+  setHostPath(path, name);
+  return path;
+}
+
+// The number form of a whole count of at most 16 digits: sign place, at most
+// seven significant digits (rounded on the eighth), one trailing space.
+std::string numberForm(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() <= 7) return " " + digits + " ";
+  int exponent = static_cast<int>(digits.size()) - 1;
+  const bool roundUp = digits[7] >= '5';
+  digits.resize(7);
+  if (roundUp) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  digits.erase(digits.find_last_not_of('0') + 1);
+  std::string form = " " + digits.substr(0, 1);
+  if (digits.size() > 1) form += "." + digits.substr(1);
+  char power[8];
+  std::snprintf(power, sizeof power, "E+%02d ", exponent);
+  return form + power;
+}
+
+enum class ItemKind { Ignored, DivisionLine, AreaHeader };
+
+ItemKind classifyItem(std::string_view item) {
+  if (item.empty()) return ItemKind::Ignored;
+  if (item.find("FileDiv") != std::string_view::npos) return ItemKind::DivisionLine;
+  if (item.substr(0, 8) != "FileArea") return ItemKind::Ignored;
+  const std::string_view tag = item.size() > 9 ? item.substr(9) : std::string_view();
+  for (const std::string_view excluded : {"ALLFIX_BETA", "ALLFIX_GAMMA", "FILE_UPD"}) {
+    if (tag.substr(0, excluded.size()) == excluded) return ItemKind::Ignored;
+  }
+  return ItemKind::AreaHeader;
+}
+
+// The area path: from the character before the first ":\" whose colon stands
+// at position 9 or later to the end of the line.
+std::string_view areaPathOf(std::string_view line) {
+  const std::size_t colon = line.find(":\\", 8);
+  if (colon == std::string_view::npos) fail("no area path in: " + std::string(line));
+  return line.substr(colon - 1);
+}
+
+enum class FileListState { Usable, Short, NotFound, NoDirectory };
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileListState missingState(const std::string& path) {
+  if (errno == ENOTDIR) return FileListState::NoDirectory;
+  if (errno != ENOENT) failSystem(path);
+  return isDirectory(path.substr(0, path.rfind('/'))) ? FileListState::NotFound
+                                                      : FileListState::NoDirectory;
+}
+
+FileListState fileListState(const std::string& path, FileListProbe probe) {
+  struct stat info;
+  if (probe == FileListProbe::Stat) {
+    if (::stat(path.c_str(), &info) != 0) return missingState(path);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return missingState(path);
+    if (::fstat(fd, &info) != 0) failSystem(path);
+    ::close(fd);
+  }
+  return info.st_size < 4 ? FileListState::Short : FileListState::Usable;
+}
+
+class Conversion {
+ public:
+  Conversion(const FloorPolicy& policy, const std::vector<std::string>& paths)
+      : policy_(policy),
+        listing_(hostPath(paths[0]), policy.readBlock),
+        areaFile_(hostPath(paths[1]), policy.writeBlock),
+        requestFile_(hostPath(paths[2]), policy.writeBlock),
+        log_("KELPOD3.LOG", policy.writeBlock) {}
+
+  float run() {
+    while (!listing_.atEnd() && listing_.readItem(header_)) handleItem();
+    return areaCount_;
+  }
+
+ private:
+  void handleItem() {
+    switch (classifyItem(header_)) {
+      case ItemKind::Ignored:
+        return;
+      case ItemKind::DivisionLine:
+        areaFile_ << header_ << kCrLf << " " << kCrLf;
+        return;
+      case ItemKind::AreaHeader:
+        handleArea();
+        return;
+    }
+  }
+
+  void handleArea() {
+    for (std::string& line : lines_) listing_.readLine(line);
+    const std::string_view areaPath = areaPathOf(lines_[2]);
+    setHostPath(fileList_, areaPath);
+    fileList_ += "FILES.BBS";
+    switch (fileListState(fileList_, policy_.probe)) {
+      case FileListState::NotFound:
+        log_ << "- Error  53  File not found " << areaPath << "FILES.BBS" << kCrLf;
+        return;
+      case FileListState::NoDirectory:
+        log_ << "* Error  76  Path not found " << areaPath << "FILES.BBS" << kCrLf;
+        return;
+      case FileListState::Short:
+        log_ << "  " << areaPath << "FILES.BBS is empty." << kCrLf;
+        return;
+      case FileListState::Usable:
+        writeArea(areaPath);
+        return;
+    }
+  }
+
+  void writeArea(std::string_view areaPath) {
+    if (lines_[1].empty()) fail("empty second record line in area " + header_);
+    areaFile_ << "    " << header_ << kCrLf << "        " << lines_[0] << kCrLf << "        "
+              << lines_[1] << kCrLf << "        " << lines_[2] << kCrLf << "    " << lines_[3]
+              << kCrLf << kCrLf;
+    requestFile_ << "Request path " << areaPath.substr(0, lines_[1].size() - 1) << kCrLf;
+    areaCount_ += 1.0f;
+  }
+
+  const FloorPolicy& policy_;
+  InputFile listing_;
+  OutputFile areaFile_;
+  OutputFile requestFile_;
+  OutputFile log_;
+  float areaCount_ = 0;
+  std::string header_;
+  std::string lines_[4];
+  std::string fileList_;
+};
+
+std::vector<std::string> configuredPaths(std::size_t block) {
+  InputFile config("KELPOD3.CFG", block);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    std::string path;
+    if (!config.readItem(path) || path.empty()) fail("KELPOD3.CFG needs three paths");
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+int runFloor(const FloorPolicy& policy) {
+  float count = 0;
+  {
+    Conversion conversion(policy, configuredPaths(policy.readBlock));
+    count = conversion.run();
+  }
+  const std::string line = numberForm(static_cast<std::uint64_t>(count)) + "File areas.\r\n";
+  if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    failSystem("standard output");
+  }
+  return 0;
+}
+
+}  // namespace kelpod3::bench

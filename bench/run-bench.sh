@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Benchmarks kelpod3 against its two floors on generated file bases.
+#
+#   bench/run-bench.sh [AREAS...]        default: 10000 100000 1000000
+#
+# Builds what it needs (Release) and caches the trees, both under BENCH_DIR.
+# For each size it runs kelpod3, job_floor and required_floor once to warm up,
+# then RUNS rounds of all three in turn, checks that every run wrote the same
+# area file, request file, log and count line, and prints the medians of wall,
+# user and system time and peak memory, the ratios to each floor, and the
+# system calls of one run of each by kind (strace -c -f).
+#
+# Settings (environment): BENCH_DIR (default /tmp/kelpod3-bench), RUNS
+# (default 5), SEED (default 1), TOOLS (default "kelpod3 job_floor
+# required_floor"), STRACE (default 1; 0 leaves the system-call counts out).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bench_dir=${BENCH_DIR:-/tmp/kelpod3-bench}
+runs=${RUNS:-5}
+seed=${SEED:-1}
+read -r -a tools <<<"${TOOLS:-kelpod3 job_floor required_floor}"
+use_strace=${STRACE:-1}
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
+outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
+
+build=$bench_dir/build
+mkdir -p "$bench_dir"
+bench_dir=$(cd "$bench_dir" && pwd)
+build=$bench_dir/build
+
+say() { printf '%s\n' "$*" >&2; }
+
+build_tools() {
+  say "Building (Release) in $build"
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DKELPOD3_BENCH=ON >"$bench_dir/cmake.log" 2>&1 ||
+    { cat "$bench_dir/cmake.log" >&2; exit 1; }
+  local targets=(gen_tree time_run)
+  local tool
+  for tool in "${tools[@]}"; do targets+=("$tool"); done
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$bench_dir/build.log" 2>&1 ||
+    { tail -40 "$bench_dir/build.log" >&2; exit 1; }
+}
+
+tool_path() {
+  case $1 in
+    kelpod3) echo "$build/kelpod3" ;;
+    *) echo "$build/bench/$1" ;;
+  esac
+}
+
+# The tree of one size, generated once per size, seed and generator source.
+tree_for() {
+  local areas=$1
+  local tree=$bench_dir/N$areas.S$seed
+  local stamp
+  stamp=$(sha256sum "$repo/bench/gen_tree.cc" | cut -d' ' -f1)
+  if [[ ! -f $tree/.generated || $(cat "$tree/.generated") != "$stamp" ]]; then
+    say "Generating $areas areas (seed $seed) in $tree"
+    rm -rf "$tree" "$tree.tmp"
+    "$build/bench/gen_tree" "$areas" "$seed" "$tree.tmp"
+    echo "$stamp" >"$tree.tmp/.generated"
+    mv "$tree.tmp" "$tree"
+  fi
+  echo "$tree"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Column $2 of the timing report $1, as a median.
+median_of() { awk -v c="$2" '{ print $c }' "$1" | median; }
+
+mismatches=0
+
+# Compares the outputs of the run that just ended with the reference; the
+# first run of a size makes the reference.
+check_outputs() {
+  local tool=$1 work=$2 tree=$3 file
+  if [[ ! -d $work/reference ]]; then
+    mkdir -p "$work/reference"
+    for file in "${outputs[@]}"; do cp "$tree/$file" "$work/reference/$file"; done
+    tail -n 1 "$work/$tool.stdout" >"$work/reference/count"
+    return
+  fi
+  for file in "${outputs[@]}"; do
+    if ! cmp -s "$tree/$file" "$work/reference/$file"; then
+      say "MISMATCH: $file written by $tool differs: $(cmp "$tree/$file" "$work/reference/$file" 2>&1 || true)"
+      mismatches=$((mismatches + 1))
+    fi
+  done
+  if ! tail -n 1 "$work/$tool.stdout" | cmp -s - "$work/reference/count"; then
+    say "MISMATCH: count line of $tool: $(tail -n 1 "$work/$tool.stdout" | tr -d '\r')"
+    mismatches=$((mismatches + 1))
+  fi
+}
+
+run_once() {
+  local tool=$1 work=$2 tree=$3 report=$4 status=0
+  rm -f "${outputs[@]/#/$tree/}"
+  (cd "$tree" && KELPOD3_DRIVE_D=$tree "$build/bench/time_run" "$report" "$(tool_path "$tool")" \
+    >"$work/$tool.stdout" </dev/null) || status=$?
+  if [[ $status -ne 0 ]]; then
+    say "$tool ended with exit status $status"
+    exit 1
+  fi
+  check_outputs "$tool" "$work" "$tree"
+}
+
+print_times() {
+  local work=$1 tool
+  local job=$work/job_floor.times required=$work/required_floor.times
+  printf '%-16s %9s %9s %9s %9s %10s %12s\n' tool "wall s" "user s" "sys s" "RSS MiB" "wall/job" "wall/required"
+  for tool in "${tools[@]}"; do
+    local times=$work/$tool.times wall
+    wall=$(median_of "$times" 1)
+    printf '%-16s %9.4f %9.4f %9.4f %9.2f %10s %12s\n' "$tool" "$wall" \
+      "$(median_of "$times" 2)" "$(median_of "$times" 3)" \
+      "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
+      "$(ratio "$wall" "$job")" "$(ratio "$wall" "$required")"
+  done
+}
+
+# The ratio of a wall time to the median wall time of a floor's report.
+ratio() {
+  [[ -f $2 ]] || { echo -; return; }
+  awk -v a="$1" -v b="$(median_of "$2" 1)" 'BEGIN { printf "%.3f", a / b }'
+}
+
+# One table of system calls by kind, a column per tool, from strace -c; the
+# kinds ordered by the calls of the first tool.
+print_syscalls() {
+  local work=$1 tree=$2 tool files=()
+  for tool in "${tools[@]}"; do
+    (cd "$tree" && KELPOD3_DRIVE_D=$tree strace -c -f -o "$work/$tool.strace" \
+      "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null)
+    check_outputs "$tool" "$work" "$tree"
+    files+=("$work/$tool.strace")
+  done
+  awk -v names="${tools[*]}" '
+    FNR == 1 { file++ }
+    /^-+ / { dashes[file]++; next }
+    dashes[file] == 1 && NF >= 5 { calls[$NF, file] = $4; if (!($NF in seen)) { seen[$NF]; kind[++kinds] = $NF } }
+    dashes[file] == 2 && NF >= 5 { calls["total", file] = $4 }
+    function count(k, f) { return ((k, f) in calls) ? calls[k, f] : 0 }
+    function row(k,   f) { printf "%-20s", k; for (f = 1; f <= n; f++) printf " %14d", count(k, f); print "" }
+    END {
+      n = split(names, tool, " ")
+      for (i = 2; i <= kinds; i++)
+        for (j = i; j > 1 && count(kind[j], 1) > count(kind[j - 1], 1); j--) {
+          t = kind[j]; kind[j] = kind[j - 1]; kind[j - 1] = t
+        }
+      printf "%-20s", "system call"; for (f = 1; f <= n; f++) printf " %14s", tool[f]; print ""
+      for (i = 1; i <= kinds; i++) row(kind[i])
+      row("total")
+    }' "${files[@]}"
+}
+
+machine() {
+  echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) CPUs," \
+    "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system"
+}
+
+build_tools
+machine
+declare -A program_wall
+for areas in "${sizes[@]}"; do
+  tree=$(tree_for "$areas")
+  work=$bench_dir/work-$areas
+  rm -rf "$work"
+  mkdir -p "$work"
+  say "Measuring $areas areas: warm-up, then $runs rounds"
+  for tool in "${tools[@]}"; do run_once "$tool" "$work" "$tree" "$work/warmup.times"; done
+  for ((round = 1; round <= runs; round++)); do
+    for tool in "${tools[@]}"; do run_once "$tool" "$work" "$tree" "$work/$tool.times"; done
+  done
+  echo
+  echo "== $areas areas: $(tr -d '\r' <"$work/reference/count" | sed 's/^ *//'), medians of $runs runs =="
+  print_times "$work"
+  program_wall[$areas]=$(median_of "$work/${tools[0]}.times" 1)
+  if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
+    echo
+    echo "System calls of one run (strace -c -f):"
+    print_syscalls "$work" "$tree"
+  elif [[ $use_strace == 1 ]]; then
+    echo "(strace not found: install the Debian package strace for the system-call counts)"
+  fi
+done
+
+if [[ -n ${program_wall[100000]:-} && -n ${program_wall[1000000]:-} ]]; then
+  echo
+  awk -v a="${program_wall[1000000]}" -v b="${program_wall[100000]}" -v t="${tools[0]}" \
+    'BEGIN { printf "Growth of %s from 100000 to 1000000 areas: %.2f times\n", t, a / b }'
+fi
+if [[ $mismatches -gt 0 ]]; then
+  say "$mismatches output mismatches: the figures compare different work"
+  exit 1
+fi

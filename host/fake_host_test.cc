@@ -1,0 +1,105 @@
+#include "host/fake_host.h"
+
+#include <gtest/gtest.h>
+
+namespace kelpod3 {
+namespace {
+
+std::string readAll(Host& host, FileHandle file) {
+  std::string bytes;
+  char buffer[4];
+  for (;;) {
+    HostResult<std::size_t> read = host.readFile(file, buffer, sizeof buffer);
+    EXPECT_TRUE(read.ok());
+    if (!read.ok() || read.value == 0) return bytes;
+    bytes.append(buffer, read.value);
+  }
+}
+
+TEST(FakeHostTest, HardLinkSharesIdentityAndBytes) {
+  FakeHost host;
+  host.addFile("/a/one.txt", "old");
+  host.addHardLink("/a/one.txt", "/b/two.txt");
+  EXPECT_EQ(host.pathInfo("/a/one.txt").id, host.pathInfo("/b/two.txt").id);
+
+  HostResult<FileHandle> file = host.openForWriting("/b/two.txt");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(host.truncateFile(file.value), HostStatus::Ok);
+  EXPECT_EQ(host.writeFile(file.value, "new", 3).value, 3u);
+  EXPECT_EQ(host.closeFile(file.value), HostStatus::Ok);
+  EXPECT_EQ(host.contents("/a/one.txt"), "new");
+
+  host.addFile("/a/other.txt", "x");
+  EXPECT_NE(host.pathInfo("/a/one.txt").id, host.pathInfo("/a/other.txt").id);
+}
+
+TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
+  FakeHost host;
+  host.addFile("/data/list.txt", "abc");
+  host.addSymlink("/link", "data");
+  host.addSymlink("/data/up", "../data/list.txt");
+  host.addSymlink("/loop1", "/loop2");
+  host.addSymlink("/loop2", "loop1");
+
+  EXPECT_EQ(host.pathInfo("/link/list.txt").id, host.pathInfo("/data/list.txt").id);
+  HostResult<FileHandle> file = host.openForReading("/link/up");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(readAll(host, file.value), "abc");
+
+  EXPECT_EQ(host.openForReading("/loop1").status, HostStatus::NotFound);
+  EXPECT_EQ(host.openForReading("/loop1/x").status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host.pathInfo("/loop1").kind, PathKind::Missing);
+  EXPECT_EQ(host.createFile("/loop1"), HostStatus::Other);
+}
+
+TEST(FakeHostTest, OpenFailuresTellTheirCause) {
+  FakeHost host;
+  host.addFile("/d/file", "x");
+  host.addFile("/d/locked", "x");
+  host.setLockedByOther("/d/locked");
+  struct Case {
+    const char* path;
+    HostStatus reading;
+  } cases[] = {
+      {"/d/missing", HostStatus::NotFound},
+      {"/nodir/file", HostStatus::NoSuchDirectory},
+      {"/d/file/below", HostStatus::NoSuchDirectory},
+      {"/d", HostStatus::IsDirectory},
+      {"/d/locked", HostStatus::Locked},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host.openForReading(c.path).status, c.reading) << c.path;
+    EXPECT_EQ(host.openForWriting(c.path).status, c.reading) << c.path;
+  }
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+TEST(FakeHostTest, DiskSpaceFaultGivesShortWrites) {
+  FakeHost host;
+  host.addFile("/out", "");
+  host.faults.diskSpace = 600;
+  HostResult<FileHandle> file = host.openForWriting("/out");
+  ASSERT_TRUE(file.ok());
+  std::string block(512, 'x');
+  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 512u);
+  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 88u);
+  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 0u);
+  EXPECT_EQ(host.contents("/out")->size(), 600u);
+  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 512}));
+}
+
+TEST(FakeHostTest, FaultStrikesAfterItsCount) {
+  FakeHost host;
+  host.addFile("/out", "");
+  host.faults.write = {HostStatus::Locked, 2};
+  HostResult<FileHandle> file = host.openForWriting("/out");
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(host.writeFile(file.value, "a", 1).ok());
+  EXPECT_TRUE(host.writeFile(file.value, "b", 1).ok());
+  EXPECT_EQ(host.writeFile(file.value, "c", 1).status, HostStatus::Locked);
+  EXPECT_EQ(host.writeFile(file.value, "d", 1).status, HostStatus::Locked);
+  EXPECT_EQ(host.contents("/out"), "ab");
+}
+
+}  // namespace
+}  // namespace kelpod3

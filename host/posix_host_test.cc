@@ -1,0 +1,342 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace kelpod3 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+class PosixHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "posix_host_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_ / "readonly_dir", fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  PosixHost host_;
+};
+
+std::string readAll(Host& host, FileHandle file) {
+  std::string bytes;
+  char buffer[512];
+  for (;;) {
+    HostResult<std::size_t> read = host.readFile(file, buffer, sizeof buffer);
+    if (!read.ok() || read.value == 0) return bytes;
+    bytes.append(buffer, read.value);
+  }
+}
+
+TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
+  ASSERT_EQ(host_.createFile(path("OUT.TXT")), HostStatus::Ok);
+  EXPECT_EQ(host_.createFile(path("OUT.TXT")), HostStatus::Other);
+  writeFile("OUT.TXT", "old contents");
+
+  HostResult<FileHandle> out = host_.openForWriting(path("OUT.TXT"));
+  ASSERT_TRUE(out.ok());
+  EXPECT_FALSE(host_.isCharacterDevice(out.value));
+  EXPECT_EQ(host_.writeFile(out.value, "new", 3).value, 3u);
+  EXPECT_EQ(readFile("OUT.TXT"), "new contents");
+  EXPECT_EQ(host_.truncateFile(out.value), HostStatus::Ok);
+  EXPECT_EQ(host_.fileSize(out.value).value, 0);
+  EXPECT_EQ(host_.closeFile(out.value), HostStatus::Ok);
+
+  writeFile("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
+  HostResult<FileHandle> in = host_.openForReading(path("IN.TXT"));
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ(host_.fileSize(in.value).value, 705);
+  EXPECT_EQ(readAll(host_, in.value).size(), 705u);
+  EXPECT_EQ(host_.closeFile(in.value), HostStatus::Ok);
+  EXPECT_EQ(fcntl(in.value, F_GETFD), -1);
+}
+
+TEST_F(PosixHostTest, FailuresMapToTheirCause) {
+  writeFile("file", "x");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("loop_b", dir_ / "loop_a");
+  fs::create_symlink("loop_a", dir_ / "loop_b");
+  fs::create_symlink("nowhere", dir_ / "dangling");
+  std::string longName(300, 'n');
+  struct Case {
+    std::string name;
+    HostStatus open;
+  } cases[] = {
+      {"missing", HostStatus::NotFound},
+      {"dangling", HostStatus::NotFound},
+      {"loop_a", HostStatus::NotFound},
+      {"nodir/missing", HostStatus::NoSuchDirectory},
+      {"loop_a/missing", HostStatus::NoSuchDirectory},
+      {"file/below", HostStatus::NoSuchDirectory},
+      {"sub", HostStatus::IsDirectory},
+      {longName, HostStatus::NameTooLong},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_.openForReading(path(c.name)).status, c.open) << c.name;
+    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.open) << c.name;
+  }
+  EXPECT_EQ(host_.createFile(path("nodir/new")), HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.createFile(path("file/new")), HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.listDirectory(path("missing")).status, HostStatus::NotFound);
+  EXPECT_EQ(host_.listDirectory(path("file")).status, HostStatus::NoSuchDirectory);
+}
+
+// Runs `probe` where permissions apply: directly for an ordinary user, in a
+// child process switched to an unprivileged user when the tests run as root.
+std::vector<HostStatus> unprivileged(const std::function<std::vector<HostStatus>()>& probe) {
+  if (geteuid() != 0) return probe();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    std::vector<HostStatus> statuses = probe();
+    ssize_t ignored = write(fds[1], statuses.data(), statuses.size() * sizeof(HostStatus));
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::vector<HostStatus> statuses;
+  HostStatus status = HostStatus::Ok;
+  while (read(fds[0], &status, sizeof status) == sizeof status) statuses.push_back(status);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return statuses;
+}
+
+TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
+  writeFile("readonly", "keep");
+  fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::others_read);
+  writeFile("unreadable", "x");
+  fs::permissions(dir_ / "unreadable", fs::perms::none);
+  fs::create_directory(dir_ / "readonly_dir");
+  fs::permissions(dir_ / "readonly_dir", fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+  std::vector<HostStatus> statuses = unprivileged([&] {
+    PosixHost host;
+    return std::vector<HostStatus>{host.openForWriting(path("readonly")).status,
+                                   host.openForReading(path("unreadable")).status,
+                                   host.createFile(path("readonly_dir/NEW"))};
+  });
+  EXPECT_EQ(statuses, std::vector<HostStatus>(3, HostStatus::AccessDenied));
+  EXPECT_EQ(readFile("readonly"), "keep");
+}
+
+// Holds an fcntl lock of `type` on the file in a child process for as long as
+// the object lives.
+class LockingChild {
+ public:
+  LockingChild(const std::string& path, short type) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      int fd = open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 1 : 0;
+      ssize_t ignored = write(ready[1], &ok, 1);
+      ignored = read(release_[0], &ok, 1);
+      (void)ignored;
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char ok = 0;
+    locked_ = read(ready[0], &ok, 1) == 1 && ok == 1;
+    close(ready[0]);
+  }
+  ~LockingChild() {
+    close(release_[1]);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool locked_ = false;
+};
+
+TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
+  writeFile("shared", "data");
+  {
+    LockingChild child(path("shared"), F_WRLCK);
+    ASSERT_TRUE(child.locked());
+    EXPECT_EQ(host_.openForReading(path("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
+  }
+  {
+    LockingChild child(path("shared"), F_RDLCK);
+    ASSERT_TRUE(child.locked());
+    HostResult<FileHandle> in = host_.openForReading(path("shared"));
+    ASSERT_TRUE(in.ok());
+    host_.closeFile(in.value);
+    EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
+  }
+  HostResult<FileHandle> out = host_.openForWriting(path("shared"));
+  ASSERT_TRUE(out.ok());
+  host_.closeFile(out.value);
+}
+
+TEST_F(PosixHostTest, StreamsAreCharacterDevicesAndNeverHang) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+  EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::Other);
+  HostResult<FileHandle> in = host_.openForReading(path("fifo"));
+  ASSERT_TRUE(in.ok());
+  EXPECT_TRUE(host_.isCharacterDevice(in.value));
+  EXPECT_EQ(fcntl(in.value, F_GETFL) & O_NONBLOCK, 0);
+  host_.closeFile(in.value);
+
+  HostResult<FileHandle> null = host_.openForWriting("/dev/null");
+  ASSERT_TRUE(null.ok());
+  EXPECT_TRUE(host_.isCharacterDevice(null.value));
+  EXPECT_EQ(host_.truncateFile(null.value), HostStatus::Ok);
+  host_.closeFile(null.value);
+}
+
+TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {
+  HostResult<FileHandle> full = host_.openForWriting("/dev/full");
+  if (!full.ok()) GTEST_SKIP() << "no /dev/full";
+  HostResult<std::size_t> written = host_.writeFile(full.value, "abc", 3);
+  EXPECT_EQ(written.status, HostStatus::Ok);
+  EXPECT_EQ(written.value, 0u);
+  host_.closeFile(full.value);
+}
+
+TEST_F(PosixHostTest, PathInfoAndListing) {
+  writeFile("one", "1");
+  fs::create_hard_link(dir_ / "one", dir_ / "two");
+  fs::create_symlink("one", dir_ / "three");
+  fs::create_directory(dir_ / "sub");
+  PathInfo one = host_.pathInfo(path("one"));
+  EXPECT_EQ(one.kind, PathKind::File);
+  EXPECT_EQ(host_.pathInfo(path("two")).id, one.id);
+  EXPECT_EQ(host_.pathInfo(path("three")).id, one.id);
+  EXPECT_EQ(host_.pathInfo(path("sub")).kind, PathKind::Directory);
+  EXPECT_EQ(host_.pathInfo(path("missing")).kind, PathKind::Missing);
+  EXPECT_EQ(host_.pathInfo("/dev/null").kind, PathKind::Other);
+
+  HostResult<std::vector<std::string>> names = host_.listDirectory(dir_.string());
+  ASSERT_TRUE(names.ok());
+  std::sort(names.value.begin(), names.value.end());
+  EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
+}
+
+// Puts `fd` in place of standard input for the object's life.
+class StandardInput {
+ public:
+  explicit StandardInput(int fd) : saved_(dup(0)) { dup2(fd, 0); }
+  ~StandardInput() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST_F(PosixHostTest, ReadKeyReturnsKeysAndWakesUp) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  StandardInput input(keys[0]);
+  ASSERT_EQ(write(keys[1], "k", 1), 1);
+  EXPECT_EQ(host_.readKey(-1), 'k');
+  EXPECT_EQ(host_.readKey(0), std::nullopt);
+
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host_.wakeKeyWait();
+  });
+  EXPECT_EQ(host_.readKey(-1), std::nullopt);
+  waker.join();
+  close(keys[0]);
+  close(keys[1]);
+}
+
+TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  StandardInput input(keys[0]);
+  host_.watchSignals();
+  EXPECT_EQ(host_.takeSignal(), 0);
+  raise(SIGTERM);
+  raise(SIGINT);
+  EXPECT_EQ(host_.readKey(5000), std::nullopt);
+  EXPECT_EQ(host_.takeSignal(), SIGINT);
+  EXPECT_EQ(host_.takeSignal(), SIGTERM);
+  EXPECT_EQ(host_.takeSignal(), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+  close(keys[0]);
+  close(keys[1]);
+}
+
+TEST_F(PosixHostTest, KeyModeIsEnteredAndRestored) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  {
+    StandardInput input(terminal);
+    host_.enterKeyMode();
+    termios keyMode{};
+    ASSERT_EQ(tcgetattr(0, &keyMode), 0);
+    EXPECT_EQ(keyMode.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(keyMode.c_iflag & IXON, 0u);
+    EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
+    ASSERT_EQ(write(master, "\x13", 1), 1);
+    EXPECT_EQ(host_.readKey(1000), 0x13);
+    host_.restoreTerminalModes();
+    host_.restoreTerminalModes();
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  close(terminal);
+  close(master);
+}
+
+}  // namespace
+}  // namespace kelpod3

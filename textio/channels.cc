@@ -1,0 +1,485 @@
+#include "textio/channels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "textio/dos_name.h"
+#include "textio/drives.h"
+#include "textio/host_path.h"
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+
+namespace {
+
+constexpr int kNoByte = -1;
+constexpr int kTab = 9;
+constexpr int kLineFeed = 10;
+constexpr int kReturn = 13;
+constexpr int kEndOfData = 26;
+constexpr int kSpace = 32;
+constexpr int kQuote = 34;
+constexpr int kComma = 44;
+constexpr std::int16_t kLastChannel = 255;
+
+bool validNumber(std::int16_t number) {
+  return number >= 1 && number <= kLastChannel;
+}
+
+// A refused read, write, cut-off or close.
+int refusalError(HostStatus status) {
+  return status == HostStatus::Locked ? 70 : 75;
+}
+
+// A failed open: the conditions every open tells apart, and `otherwise`.
+int openError(HostStatus status, int otherwise) {
+  switch (status) {
+    case HostStatus::NoSuchDirectory:
+      return 76;
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+      return 75;
+    case HostStatus::Locked:
+      return 70;
+    default:
+      return otherwise;
+  }
+}
+
+int createError(HostStatus status) {
+  switch (status) {
+    case HostStatus::DirectoryFull:
+    case HostStatus::NoSpace:
+    case HostStatus::TooManyOpen:
+      return 67;
+    case HostStatus::NotFound:
+      return 53;
+    default:
+      return openError(status, 75);
+  }
+}
+
+}  // namespace
+
+class Channels::Impl {
+ public:
+  explicit Impl(Host& platform)
+      : host(platform), drives(Drives::fromHost(platform)), paths(platform, drives) {}
+
+  // The open channel of `number`: error 52 when there is none.
+  Channel& existing(std::int16_t number) {
+    auto found = open.find(number);
+    if (found == open.end()) raiseError(52);
+    return *found->second;
+  }
+
+  Channel& readableChannel(std::int16_t number, int outputError) {
+    Channel& channel = existing(number);
+    if (channel.mode == ChannelMode::Output) raiseError(outputError);
+    return channel;
+  }
+
+  void openChannel(std::int16_t number, const Text& name, ChannelMode mode);
+  Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
+  void openDevice(Channel& channel);
+  void openFileForInput(Channel& channel);
+  void openFileForOutput(Channel& channel);
+  FileHandle openForWriting(const std::string& path);
+  bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
+
+  int writeOut(Channel& channel);
+  void writeOutOrFail(Channel& channel);
+  void close(std::int16_t number);
+
+  // The byte source of every read: the next byte, or kNoByte at the end of
+  // the data. Only a refill calls the host.
+  int next(Channel& channel) {
+    if (!channel.moreData) return kNoByte;
+    if (channel.bufferPosition == channel.bufferFill && !refill(channel)) {
+      channel.moreData = false;
+      return kNoByte;
+    }
+    const auto byte = static_cast<unsigned char>(channel.buffer[channel.bufferPosition]);
+    if (byte == kEndOfData && !channel.characterDevice) {
+      channel.moreData = false;
+      return kNoByte;
+    }
+    ++channel.bufferPosition;
+    return byte;
+  }
+  // Gives back the byte `next` delivered last; it is still in the buffer.
+  static void putBack(Channel& channel) { --channel.bufferPosition; }
+  bool refill(Channel& channel);
+
+  int skipSpaces(Channel& channel) {
+    int byte = next(channel);
+    while (byte == kSpace) byte = next(channel);
+    return byte;
+  }
+  // After a CR that ends a value: an LF directly after it goes with it.
+  void consumeLineFeed(Channel& channel) {
+    const int byte = next(channel);
+    if (byte != kLineFeed && byte != kNoByte) putBack(channel);
+  }
+  void collect(int byte) {
+    value.push_back(static_cast<char>(byte));
+    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+  }
+  void readQuoted(Channel& channel);
+  void readBare(Channel& channel, int first);
+  std::string_view bareValue() const;
+  void readLine(Channel& channel);
+
+  Host& host;
+  Drives drives;
+  HostPathMap paths;
+  std::map<std::int16_t, std::unique_ptr<Channel>> open;
+  std::string value;  // the bytes collected by the read in progress
+};
+
+namespace {
+
+// A channel taken by an open: given back when the open fails.
+class PendingChannel {
+ public:
+  PendingChannel(std::map<std::int16_t, std::unique_ptr<Channel>>& table, Channel& channel)
+      : table_(table), channel_(channel) {}
+  ~PendingChannel() {
+    if (!kept_) table_.erase(channel_.number);
+  }
+  PendingChannel(const PendingChannel&) = delete;
+  PendingChannel& operator=(const PendingChannel&) = delete;
+
+  Channel& channel() { return channel_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::map<std::int16_t, std::unique_ptr<Channel>>& table_;
+  Channel& channel_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+// Both opens: resolve the name, check the number, take the channel's memory
+// and open the device or file; a failure gives the channel back.
+void Channels::Impl::openChannel(std::int16_t number, const Text& name, ChannelMode mode) {
+  ResolvedName resolved = resolveName(name.bytes(), drives);
+  PendingChannel pending(open, take(number, mode, std::move(resolved.fullName)));
+  if (resolved.device) {
+    openDevice(pending.channel());
+  } else if (mode == ChannelMode::Input) {
+    openFileForInput(pending.channel());
+  } else {
+    openFileForOutput(pending.channel());
+  }
+  pending.keep();
+}
+
+// Puts a new channel for `number` into the table.
+Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string fullName) {
+  if (!validNumber(number)) raiseError(52);
+  if (open.contains(number)) raiseError(55);
+  try {
+    auto channel = std::make_unique<Channel>();
+    channel->number = number;
+    channel->mode = mode;
+    channel->fullName = std::move(fullName);
+    return *open.emplace(number, std::move(channel)).first->second;
+  } catch (const std::bad_alloc&) {
+    raiseError(7);
+  }
+}
+
+void Channels::Impl::openDevice(Channel& channel) {
+  const bool keyboard = channel.fullName == "KYBD:" || channel.fullName == "CONS:";
+  if (!keyboard || channel.mode != ChannelMode::Input || host.isTerminal(StdStream::Input)) {
+    raiseError(68);
+  }
+  channel.fromStandardInput = true;
+  channel.characterDevice = true;
+  channel.bufferCapacity = 1;
+}
+
+void Channels::Impl::openFileForInput(Channel& channel) {
+  const HostPath target = paths.lookUp(channel.fullName);
+  if (target.kind == HostPathKind::NoDirectory) raiseError(76);
+  if (target.kind == HostPathKind::NewName) raiseError(53);
+  const HostResult<FileHandle> opened = host.openForReading(target.path);
+  if (!opened.ok()) raiseError(openError(opened.status, 53));
+  channel.handle = opened.value;
+  const PathInfo info = target.info ? *target.info : host.pathInfo(target.path);
+  if (info.kind != PathKind::Missing) channel.fileId = info.id;
+  channel.characterDevice = host.isCharacterDevice(channel.handle);
+  if (channel.characterDevice) channel.bufferCapacity = 1;
+}
+
+bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<FileId>& id) const {
+  return std::any_of(open.begin(), open.end(), [&](const auto& entry) {
+    const Channel& other = *entry.second;
+    if (other.number == channel.number) return false;
+    return other.fullName == channel.fullName || (id && other.fileId == id);
+  });
+}
+
+void Channels::Impl::openFileForOutput(Channel& channel) {
+  if (openElsewhere(channel, std::nullopt)) raiseError(55);
+  const HostPath target = paths.lookUp(channel.fullName);
+  if (target.kind == HostPathKind::NoDirectory) raiseError(76);
+  std::optional<PathInfo> info = target.info;
+  if (target.kind == HostPathKind::Found && !info) info = host.pathInfo(target.path);
+  if (info && info->kind != PathKind::Missing) {
+    if (openElsewhere(channel, info->id)) raiseError(55);
+    channel.fileId = info->id;
+  }
+  channel.handle = openForWriting(target.path);
+  if (!channel.fileId) {
+    const PathInfo created = host.pathInfo(target.path);
+    if (created.kind != PathKind::Missing) channel.fileId = created.id;
+  }
+  channel.characterDevice = host.isCharacterDevice(channel.handle);
+  if (channel.characterDevice) channel.bufferCapacity = 1;
+  channel.truncatePending = !channel.characterDevice;
+}
+
+// Opens the existing file for writing, or creates it and opens it then.
+FileHandle Channels::Impl::openForWriting(const std::string& path) {
+  HostResult<FileHandle> opened = host.openForWriting(path);
+  if (opened.status == HostStatus::NotFound) {
+    const HostStatus created = host.createFile(path);
+    if (created != HostStatus::Ok) raiseError(createError(created));
+    paths.noteCreated(path);
+    opened = host.openForWriting(path);
+    if (opened.status == HostStatus::NotFound) raiseError(53);
+  }
+  if (!opened.ok()) raiseError(openError(opened.status, 67));
+  return opened.value;
+}
+
+bool Channels::Impl::refill(Channel& channel) {
+  channel.bufferPosition = 0;
+  channel.bufferFill = 0;
+  if (channel.fromStandardInput) {
+    const std::optional<unsigned char> key = host.readKey(-1);
+    if (!key) return false;
+    channel.buffer[0] = static_cast<char>(*key);
+    channel.bufferFill = 1;
+    return true;
+  }
+  const HostResult<std::size_t> read =
+      host.readFile(channel.handle, channel.buffer.data(), channel.bufferCapacity);
+  if (!read.ok()) raiseError(refusalError(read.status));
+  channel.bufferFill = read.value;
+  return read.value > 0;
+}
+
+// Writes the waiting bytes, cutting the old contents off first when that is
+// still pending; returns the error it met (0 for none). The cut-off stays
+// pending until it succeeds, so no old byte survives behind new ones. A
+// refused write keeps the bytes waiting.
+int Channels::Impl::writeOut(Channel& channel) {
+  if (channel.truncatePending) {
+    const HostStatus cut = host.truncateFile(channel.handle);
+    if (cut != HostStatus::Ok) return refusalError(cut);
+    channel.truncatePending = false;
+  }
+  if (channel.bufferPosition == 0) return 0;
+  const std::size_t waiting = channel.bufferPosition;
+  const HostResult<std::size_t> written =
+      host.writeFile(channel.handle, channel.buffer.data(), waiting);
+  if (!written.ok() && written.status != HostStatus::NoSpace) return refusalError(written.status);
+  channel.bufferPosition = 0;
+  return written.ok() && written.value == waiting ? 0 : 61;
+}
+
+// A write-out while the channel stays in use: a full disk closes it.
+void Channels::Impl::writeOutOrFail(Channel& channel) {
+  const int error = writeOut(channel);
+  if (error == 61) {
+    host.closeFile(channel.handle);
+    open.erase(channel.number);
+  }
+  if (error != 0) raiseError(error);
+}
+
+void Channels::Impl::close(std::int16_t number) {
+  auto found = open.find(number);
+  if (found == open.end()) return;
+  Channel& channel = *found->second;
+  int error = channel.mode == ChannelMode::Output ? writeOut(channel) : 0;
+  if (channel.handle >= 0) {
+    const HostStatus closed = host.closeFile(channel.handle);
+    if (error == 0 && closed != HostStatus::Ok) error = refusalError(closed);
+  }
+  open.erase(found);
+  if (error != 0) raiseError(error);
+}
+
+void Channels::Impl::readQuoted(Channel& channel) {
+  for (int byte = next(channel); byte != kQuote; byte = next(channel)) {
+    if (byte == kNoByte) return;
+    if (byte != 0) collect(byte);
+  }
+  const int after = skipSpaces(channel);
+  if (after == kReturn) {
+    consumeLineFeed(channel);
+  } else if (after != kComma && after != kNoByte) {
+    putBack(channel);
+  }
+}
+
+void Channels::Impl::readBare(Channel& channel, int first) {
+  int byte = first;
+  for (;;) {
+    if (byte == kNoByte || byte == kComma) return;
+    if (byte == kReturn) {
+      consumeLineFeed(channel);
+      return;
+    }
+    if (byte == kLineFeed) {
+      // The line feeds and one CR directly after them are dropped; the byte
+      // behind them goes on as any other.
+      do byte = next(channel);
+      while (byte == kLineFeed);
+      if (byte == kReturn) byte = next(channel);
+      continue;
+    }
+    if (byte != 0) collect(byte);
+    byte = next(channel);
+  }
+}
+
+// The value of a bare item: without leading spaces and tabs and trailing
+// spaces; or, when the bytes begin with a double quote once leading tabs are
+// gone, what follows that quote up to the next one.
+std::string_view Channels::Impl::bareValue() const {
+  const std::string_view bytes = value;
+  const std::size_t afterTabs = bytes.find_first_not_of(static_cast<char>(kTab));
+  if (afterTabs != std::string_view::npos && bytes[afterTabs] == kQuote) {
+    const std::string_view quoted = bytes.substr(afterTabs + 1);
+    return quoted.substr(0, quoted.find(static_cast<char>(kQuote)));
+  }
+  const std::size_t start = bytes.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return bytes.substr(start, bytes.find_last_not_of(static_cast<char>(kSpace)) - start + 1);
+}
+
+void Channels::Impl::readLine(Channel& channel) {
+  int byte = next(channel);
+  if (byte == kNoByte) raiseError(62);
+  bool afterLineFeed = false;
+  for (; byte != kNoByte; byte = next(channel)) {
+    if (byte == kReturn && !afterLineFeed) {
+      consumeLineFeed(channel);
+      return;
+    }
+    afterLineFeed = byte == kLineFeed;
+    if (byte != 0) collect(byte);
+  }
+}
+
+Channels::Channels(Host& host) : impl_(std::make_unique<Impl>(host)) {}
+
+Channels::~Channels() = default;
+
+void Channels::openInput(std::int16_t number, const Text& name, Access) {
+  impl_->openChannel(number, name, ChannelMode::Input);
+}
+
+void Channels::openOutput(std::int16_t number, const Text& name, Access) {
+  impl_->openChannel(number, name, ChannelMode::Output);
+}
+
+void Channels::closeChannel(std::int16_t number) {
+  impl_->close(number);
+}
+
+void Channels::closeAll() {
+  while (!impl_->open.empty()) impl_->close(impl_->open.begin()->first);
+}
+
+bool Channels::atEnd(std::int16_t number) {
+  Channel& channel = impl_->readableChannel(number, 54);
+  if (impl_->next(channel) == kNoByte) return true;
+  Impl::putBack(channel);
+  return false;
+}
+
+bool Channels::atEndOfItems(std::int16_t number) {
+  Channel& channel = impl_->readableChannel(number, 54);
+  if (impl_->skipSpaces(channel) == kNoByte) return true;
+  Impl::putBack(channel);
+  return false;
+}
+
+std::int32_t Channels::fileLength(std::int16_t number) {
+  Channel& channel = impl_->existing(number);
+  if (channel.mode == ChannelMode::Output) impl_->writeOutOrFail(channel);
+  if (channel.fromStandardInput) return 0;
+  const HostResult<std::int64_t> size = impl_->host.fileSize(channel.handle);
+  if (!size.ok()) raiseError(refusalError(size.status));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(size.value, std::numeric_limits<std::int32_t>::max()));
+}
+
+Text Channels::readItem(std::int16_t number) {
+  Channel& channel = impl_->readableChannel(number, 62);
+  const int first = impl_->skipSpaces(channel);
+  if (first == kNoByte) raiseError(62);
+  impl_->value.clear();
+  if (first == kQuote) {
+    impl_->readQuoted(channel);
+    return Text(impl_->value);
+  }
+  impl_->readBare(channel, first);
+  return Text(impl_->bareValue());
+}
+
+Text Channels::readLine(std::int16_t number) {
+  Channel& channel = impl_->readableChannel(number, 62);
+  impl_->value.clear();
+  impl_->readLine(channel);
+  return Text(impl_->value);
+}
+
+bool Channels::isOpen(std::int16_t number) const {
+  return impl_->open.contains(number);
+}
+
+Channel& Channels::outputChannel(std::int16_t number) {
+  Channel& channel = impl_->existing(number);
+  if (channel.mode == ChannelMode::Input) raiseError(54);
+  return channel;
+}
+
+void Channels::writeByte(Channel& channel, unsigned char byte) {
+  if (channel.bufferPosition == channel.bufferCapacity) impl_->writeOutOrFail(channel);
+  channel.buffer[channel.bufferPosition++] = static_cast<char>(byte);
+  channel.receivedBytes = true;
+}
+
+void Channels::writeBytes(Channel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (channel.bufferPosition == channel.bufferCapacity) impl_->writeOutOrFail(channel);
+    const std::size_t room = channel.bufferCapacity - channel.bufferPosition;
+    const std::size_t count = std::min(room, bytes.size());
+    std::memcpy(channel.buffer.data() + channel.bufferPosition, bytes.data(), count);
+    channel.bufferPosition += count;
+    channel.receivedBytes = true;
+    bytes.remove_prefix(count);
+  }
+}
+
+void Channels::keepOldContentsOfUnwrittenFiles() {
+  for (auto& [number, channel] : impl_->open) {
+    if (channel->mode == ChannelMode::Output && !channel->receivedBytes) {
+      channel->truncatePending = false;
+    }
+  }
+}
+
+}  // namespace kelpod3

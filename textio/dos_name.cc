@@ -1,0 +1,154 @@
+#include "textio/dos_name.h"
+
+#include <array>
+#include <utility>
+
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+
+namespace {
+
+constexpr std::size_t kMaxFullName = 129;
+constexpr std::size_t kMaxBaseName = 8;
+// The index of the root's separator in a full name, just after "C:".
+constexpr std::size_t kRootSeparator = 2;
+
+constexpr std::array<std::string_view, 9> kDeviceWords = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                          "LPT1", "LPT2", "LPT3", "PIPE"};
+
+char upperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool isForbidden(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte >= 127 ||
+         std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
+}
+
+// The device word of `name` with its colon, or the empty string for a file.
+std::string deviceWord(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return {};
+  std::string word;
+  for (const char c : name.substr(0, 4)) word += upperCase(c);
+  for (const std::string_view device : kDeviceWords) {
+    if (word == device) return word + ":";
+  }
+  return {};
+}
+
+// Builds a full name one character at a time, keeping the rules for the
+// component being added and taking "." and ".." components out as they end.
+class FullNameBuilder {
+ public:
+  // `start` is the drive and, for a relative name, the current directory
+  // ending in a separator.
+  explicit FullNameBuilder(std::string start) : componentStart_(start.size()) {
+    if (start.size() > kMaxFullName) raiseError(64);
+    fullName_ = std::move(start);
+  }
+
+  void add(char c) {
+    if (isSeparator(c)) {
+      if (!dropDotComponent()) append(c);
+      startComponent();
+    } else {
+      addToComponent(c);
+    }
+  }
+
+  std::string finish() {
+    if (dropDotComponent() && componentStart_ - 1 > kRootSeparator) {
+      fullName_.pop_back();
+    }
+    return std::move(fullName_);
+  }
+
+ private:
+  std::string_view component() const { return std::string_view(fullName_).substr(componentStart_); }
+
+  void append(char c) {
+    if (fullName_.size() == kMaxFullName) raiseError(64);
+    fullName_ += c;
+  }
+
+  void startComponent() {
+    componentStart_ = fullName_.size();
+    dotSeen_ = false;
+    baseLength_ = 0;
+  }
+
+  void addToComponent(char c) {
+    if (isForbidden(c) || component() == "..") raiseError(64);
+    if (c == '.') {
+      if (dotSeen_ && component() != ".") raiseError(64);
+      dotSeen_ = true;
+    } else if (!dotSeen_) {
+      if (baseLength_ == kMaxBaseName) {
+        append('.');
+        dotSeen_ = true;
+      } else {
+        ++baseLength_;
+      }
+    }
+    append(upperCase(c));
+  }
+
+  // Takes out a finished "." component, or a ".." component with the one
+  // before it, leaving the name ending in the separator before what was taken
+  // out; false for any other component.
+  bool dropDotComponent() {
+    const bool parent = component() == "..";
+    if (!parent && component() != ".") return false;
+    fullName_.resize(componentStart_);
+    if (parent) {
+      const std::size_t separator = componentStart_ - 1;
+      if (separator == kRootSeparator) raiseError(64);
+      fullName_.resize(fullName_.find_last_of("\\/", separator - 1) + 1);
+    }
+    startComponent();
+    return true;
+  }
+
+  std::string fullName_;
+  std::size_t componentStart_;
+  bool dotSeen_ = false;
+  std::size_t baseLength_ = 0;
+};
+
+std::string startOfFullName(char drive, bool absolute, const Drives& drives) {
+  std::string start{drive, ':'};
+  if (absolute) return start;
+  // Raises 68 when the drive does not exist.
+  const std::string directory = drives.currentDirectory(drive);
+  start += directory;
+  if (directory != "\\") start += '\\';
+  return start;
+}
+
+}  // namespace
+
+ResolvedName resolveName(std::string_view name, const Drives& drives) {
+  if (name.empty()) raiseError(52);
+  if (std::string device = deviceWord(name); !device.empty()) return {std::move(device), true};
+
+  std::string_view rest = name;
+  char drive = drives.currentDrive();
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = upperCase(name[0]);
+    rest.remove_prefix(2);
+  }
+  const bool absolute = !rest.empty() && isSeparator(rest.front());
+  FullNameBuilder builder(startOfFullName(drive, absolute, drives));
+  for (const char c : rest) builder.add(c);
+  std::string fullName = builder.finish();
+  if (name.find_first_of("*?") != std::string_view::npos) raiseError(64);
+  return {std::move(fullName), false};
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,86 @@
+// Finding the host file of a resolved DOS name ("C:\HOME\SYSOP\BBS\FILES.BBS").
+// Each component is matched in its host directory by exact name, else by
+// upper-case form, else by DOS form; among equal matches the first name in
+// byte order wins. Listings are cached for the run, so lookups stay cheap.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host.h"
+#include "textio/drives.h"
+
+namespace kelpod3 {
+
+// The DOS form of a host name: letters a to z in upper case and, when the
+// part before the first "." is longer than eight characters, a "." after its
+// eighth character ("mybbsfiles" -> "MYBBSFIL.ES", "readme.txt" ->
+// "README.TXT"). A long base with an extension ("longname1.txt" ->
+// "LONGNAME.1.TXT") or a name of several dots gets a form with two dots,
+// which no resolved name has: such host names are reached by no DOS name.
+std::string dosForm(std::string_view hostName);
+
+enum class HostPathKind {
+  Found,        // `path` is the file to open
+  NewName,      // every directory was found, the last component was not
+  NoDirectory,  // a directory of the name is missing or is not a directory
+};
+
+struct HostPath {
+  HostPathKind kind = HostPathKind::NoDirectory;
+  // Found: the host path to open. NewName: the path a created file gets,
+  // the last component itself as its name.
+  std::string path;
+  // What the lookup learned of the file when it asked the host about it.
+  std::optional<PathInfo> info;
+};
+
+// Looks names up against the host. The first attempt at a directory that is
+// not cached yet is the exact path of the rest of the name (one pathInfo);
+// only on a miss is the directory listed. Listings of directories a lookup
+// passes through are kept for the run; the listing of the directory that
+// holds the last component is used once, so that a run over many area
+// directories keeps no listing of theirs. A directory that cannot be listed
+// is entered by the component's exact name.
+class HostPathMap {
+ public:
+  HostPathMap(Host& host, const Drives& drives);
+
+  HostPath lookUp(std::string_view fullName);
+  // Adds a file the program created to the cached listing of its directory.
+  void noteCreated(const std::string& path);
+
+ private:
+  // One directory's names indexed by every key a component can match.
+  class Listing {
+   public:
+    explicit Listing(bool listable) : listable_(listable) {}
+    bool listable() const { return listable_; }
+    void add(std::string name);
+    const std::string* find(const std::string& component) const;
+
+   private:
+    struct Match {
+      int rank;  // 0 exact name, 1 upper-case form, 2 DOS form
+      std::uint32_t name;
+    };
+    void offer(std::string key, int rank, std::uint32_t name);
+
+    bool listable_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, Match> matches_;
+  };
+
+  // The listing of `directory`, or nullopt when it is missing or no directory.
+  std::optional<Listing> listDirectory(const std::string& directory);
+
+  Host& host_;
+  const Drives& drives_;
+  std::unordered_map<std::string, Listing> cache_;
+};
+
+}  // namespace kelpod3

@@ -1,0 +1,46 @@
+// Printing texts and numbers to a print target, and the console's screen
+// operations. A print to a channel checks the target before it writes any
+// byte (52 for a number that is not open, 54 for a channel open for input);
+// an item that does not fit in what is left of the console row is moved to
+// the next row first (channels have no such rule); every line end is CR LF
+// on a channel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "textio/channels.h"
+#include "textio/console.h"
+#include "textio/print_target.h"
+#include "textio/text.h"
+
+namespace kelpod3 {
+
+class Printer {
+ public:
+  Printer(Console& console, Channels& channels);
+
+  void printText(PrintTarget target, const Text& text);
+  // The text (which may be empty), then a line end.
+  void printLine(PrintTarget target, const Text& text);
+  void printInteger(PrintTarget target, std::int16_t value);
+  void printNumber(PrintTarget target, float value);
+  // Moves the print position to column `column` (counted from 1) of the
+  // line, taken modulo the width (80 on the console, 255 on a channel), with
+  // a line end first when the print position is already beyond it.
+  void tabTo(PrintTarget target, std::int16_t column);
+
+  void clearScreen();
+  void locate(std::optional<int> row, std::optional<int> column, std::optional<int> shown,
+              std::optional<int> start, std::optional<int> stop);
+
+ private:
+  void placeItem(PrintTarget target, std::string_view item, bool endLine);
+  void writeToChannel(Channel& channel, std::string_view bytes);
+
+  Console& console_;
+  Channels& channels_;
+};
+
+}  // namespace kelpod3

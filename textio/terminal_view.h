@@ -1,0 +1,87 @@
+// Draws the console's 80 by 25 cells on the terminal that is standard output.
+// Every cell is drawn as the code page 437 glyph of its byte (UTF-8 or the
+// ASCII look-alikes, as the locale says), so no byte the program prints ever
+// reaches the terminal as a control sequence. The first drawing clears the
+// terminal and hides its cursor; later drawings send only the cells that
+// changed. A terminal larger than 80 by 25 shows the cells at its top left; a
+// smaller one shows the top-left part that fits (the rest is kept and appears
+// when the terminal grows: a change of size redraws everything). Cells are
+// drawn in the terminal's own colours; the cursor's shape is not drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+
+namespace kelpod3 {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+using ScreenCells = std::array<std::array<unsigned char, kScreenColumns>, kScreenRows>;
+
+// The print position (row 1 to 25, column 1 to 81) and whether the cursor is
+// shown there; on column 81 it is shown on column 80.
+struct ScreenCursor {
+  int row = 1;
+  int column = 1;
+  bool visible = false;
+};
+
+class TerminalView {
+ public:
+  // Drawing keeps to at most one drawing per interval while the screen
+  // changes; flush and restore draw at once.
+  static constexpr std::int64_t kDrawIntervalMicros = 30'000;
+
+  explicit TerminalView(Host& host);
+
+  // The screen changed: draws it when the last drawing is at least the
+  // interval old, else leaves it for a later drawing.
+  void changed(const ScreenCells& cells, ScreenCursor cursor);
+  // Draws a screen that changed since the last drawing once the interval has
+  // passed.
+  void drawIfDue(const ScreenCells& cells, ScreenCursor cursor);
+  // Draws a screen that changed since the last drawing, or the whole screen
+  // when the terminal's size changed, now.
+  void flush(const ScreenCells& cells, ScreenCursor cursor);
+  // The bell rings with the next drawing.
+  void ringBell();
+
+  // The end of the run, when anything was drawn: draws the screen, leaves
+  // the cursor at the print position (or at the start of the next line when
+  // the print position is within a line, so that what follows the program
+  // starts on a line of its own), shows it, switches line wrap back on and
+  // resets the attributes.
+  void restore(const ScreenCells& cells, ScreenCursor cursor);
+
+ private:
+  bool due() const;
+  void draw(const ScreenCells& cells, ScreenCursor cursor);
+  void compose(const ScreenCells& cells, ScreenCursor cursor);
+  void startScreen(TerminalSize size);
+  void drawCells(const ScreenCells& cells);
+  void placeCursor(ScreenCursor cursor);
+  void moveTo(int row, int column);
+  void send();
+  int visibleRows() const;
+  int visibleColumns() const;
+
+  Host& host_;
+  const bool utf8_;
+  bool started_ = false;
+  bool pending_ = false;
+  bool bellPending_ = false;
+  std::int64_t lastDrawMicros_ = 0;
+  TerminalSize size_;
+  ScreenCells shown_{};  // what the terminal shows now
+  // Where the terminal's cursor stands; row 0 when that is not known.
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  bool cursorShown_ = false;
+  std::string out_;  // the bytes of one drawing, sent in one write
+};
+
+}  // namespace kelpod3
