@@ -1,11 +1,6 @@
 // The console: one screen of 25 rows of 80 one-byte cells with its print
-// position and cursor, written by the printer and the end of the run. When
-// standard output is a terminal the cells are drawn on it (terminal_view.h);
-// when it is not (`redirected`), console text goes to standard output as raw
-// bytes, every line end and every CR or LF in the text as CR LF. There the
-// print column counts every byte since the last line end, tabs and the other
-// control bytes included, and nothing wraps. Standard output is buffered; all
-// of it is written out by flush and restore.
+// position and cursor, drawn on the terminal when standard output is one, and
+// raw console text on standard output when it is not (`redirected`).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +14,13 @@
 
 namespace kelpod3 {
 
+// The run starts on a blank screen with the print position at row 1, column
+// 1 and the cursor hidden. Rows 1 to 24 scroll; row 25 is reached only by
+// locate. Every cell shows in the one colour attribute, light grey on black. Redirected, console
+// text goes out as its bytes, every line end and every CR or LF in the text as CR LF; the print
+// column counts every other byte since the last line end (tabs and the other control bytes count
+// one each) and nothing wraps. Standard output is buffered and written in blocks; flush and restore
+// write out all of it.
 class Console {
  public:
   explicit Console(Host& host);
@@ -69,24 +71,17 @@ class Console {
 
   bool redirected() const { return redirected_; }
 
-  int screenWidth() const { return kScreenColumns; }
-  int screenHeight() const { return kScreenRows; }
-  int scrollTop() const { return kScrollTop; }
-  int scrollBottom() const { return kScrollBottom; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
   int cursorStartLine() const { return cursorStartLine_; }
   int cursorStopLine() const { return cursorStopLine_; }
-  // Every cell shows in this attribute: light grey on black.
-  int colourAttribute() const { return kColourAttribute; }
   // The byte in a cell, row 1 to 25, column 1 to 80.
   unsigned char cell(int row, int column) const { return cells_[row - 1][column - 1]; }
 
  private:
   static constexpr int kScrollTop = 1;
   static constexpr int kScrollBottom = kScreenRows - 1;
-  static constexpr int kColourAttribute = 7;
   static constexpr std::size_t kBufferSize = 8192;
 
   void screenByte(unsigned char byte);

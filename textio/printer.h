@@ -1,9 +1,6 @@
 // Printing texts and numbers to a print target, and the console's screen
-// operations. A print to a channel checks the target before it writes any
-// byte (52 for a number that is not open, 54 for a channel open for input);
-// an item that does not fit in what is left of the console row is moved to
-// the next row first (channels have no such rule); every line end is CR LF
-// on a channel.
+// operations. Every operation on a channel checks the target before it writes
+// any byte: 52 for a number that is not open, 54 for a channel open for input.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +14,9 @@
 
 namespace kelpod3 {
 
+// A text or number is one item: on the console an item longer than what is
+// left of the row (and not at column 0) starts on the next row; channels have
+// no such rule, and their line end is CR LF.
 class Printer {
  public:
   Printer(Console& console, Channels& channels);

@@ -17,12 +17,6 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kEndScreen = "\x1b[0m\x1b[?7h\x1b[?25h";
 
-// A terminal that cannot tell its size is taken as 80 by 25.
-TerminalSize usableSize(TerminalSize size) {
-  if (size.rows <= 0 || size.columns <= 0) return TerminalSize{};
-  return size;
-}
-
 bool sameSize(TerminalSize one, TerminalSize other) {
   return one.rows == other.rows && one.columns == other.columns;
 }
@@ -46,7 +40,7 @@ void TerminalView::drawIfDue(const ScreenCells& cells, ScreenCursor cursor) {
 }
 
 void TerminalView::flush(const ScreenCells& cells, ScreenCursor cursor) {
-  if (pending_ || (started_ && !sameSize(usableSize(host_.terminalSize()), size_))) {
+  if (pending_ || (started_ && !sameSize(host_.terminalSize(), size_))) {
     draw(cells, cursor);
   }
 }
@@ -74,7 +68,7 @@ void TerminalView::draw(const ScreenCells& cells, ScreenCursor cursor) {
 }
 
 void TerminalView::compose(const ScreenCells& cells, ScreenCursor cursor) {
-  TerminalSize size = usableSize(host_.terminalSize());
+  TerminalSize size = host_.terminalSize();
   if (!started_ || !sameSize(size, size_)) startScreen(size);
   drawCells(cells);
   placeCursor(cursor);

@@ -1,12 +1,6 @@
-// Draws the console's 80 by 25 cells on the terminal that is standard output.
-// Every cell is drawn as the code page 437 glyph of its byte (UTF-8 or the
-// ASCII look-alikes, as the locale says), so no byte the program prints ever
-// reaches the terminal as a control sequence. The first drawing clears the
-// terminal and hides its cursor; later drawings send only the cells that
-// changed. A terminal larger than 80 by 25 shows the cells at its top left; a
-// smaller one shows the top-left part that fits (the rest is kept and appears
-// when the terminal grows: a change of size redraws everything). Cells are
-// drawn in the terminal's own colours; the cursor's shape is not drawn.
+// Draws the console's 80 by 25 cells on the terminal that is standard output,
+// each cell as the code page 437 glyph of its byte, so that no byte the program
+// prints ever reaches the terminal as a control sequence.
 #pragma once
 
 #include <array>
@@ -30,6 +24,13 @@ struct ScreenCursor {
   bool visible = false;
 };
 
+// The first drawing clears the terminal, switches its line wrap off and hides
+// its cursor; later drawings send only the cells that changed, in one write
+// each. Glyphs are UTF-8 under a UTF-8 locale, else the ASCII look-alikes of
+// cp437.h. A terminal larger than 80 by 25 shows the cells at its top left; a
+// smaller one shows the top-left part that fits (a change of size redraws
+// everything, so the rest appears when the terminal grows). Cells are drawn
+// in the terminal's own colours; the cursor's shape is not drawn.
 class TerminalView {
  public:
   // Drawing keeps to at most one drawing per interval while the screen
