@@ -12,7 +12,8 @@
 #
 # Settings (environment): BENCH_DIR (default /tmp/kelpod3-bench), RUNS
 # (default 5), SEED (default 1), TOOLS (default "kelpod3 job_floor
-# required_floor"), STRACE (default 1; 0 leaves the system-call counts out).
+# required_floor"), STRACE (default 1; 0 leaves the system-call counts out),
+# MICRO (default 0; 1 also builds and runs the microbenchmarks).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +22,7 @@ runs=${RUNS:-5}
 seed=${SEED:-1}
 read -r -a tools <<<"${TOOLS:-kelpod3 job_floor required_floor}"
 use_strace=${STRACE:-1}
+use_micro=${MICRO:-0}
 sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
 outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
@@ -40,6 +42,7 @@ build_tools() {
   local targets=(gen_tree time_run)
   local tool
   for tool in "${tools[@]}"; do targets+=("$tool"); done
+  [[ $use_micro != 1 ]] || targets+=(micro_bench)
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$bench_dir/build.log" 2>&1 ||
     { tail -40 "$bench_dir/build.log" >&2; exit 1; }
 }
@@ -164,9 +167,29 @@ machine() {
     "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system"
 }
 
+# The targets of kelpod3 against the floors, for the sizes measured.
+summary() {
+  [[ " ${tools[*]} " == *" kelpod3 "* ]] || return 0
+  echo
+  echo "== Targets of kelpod3 =="
+  local areas
+  for areas in "${sizes[@]}"; do
+    if [[ -n ${wall_of[required_floor,$areas]:-} ]]; then
+      awk -v a="${wall_of[kelpod3,$areas]}" -v b="${wall_of[required_floor,$areas]}" -v n="$areas" \
+        'BEGIN { r = a / b; printf "%8d areas: %.3f times the required floor (at most 1.15 from 100000 areas): %s\n", n, r, n < 100000 ? "no target" : r <= 1.15 ? "met" : "NOT MET" }'
+    fi
+    awk -v k="${rss_of[kelpod3,$areas]}" -v n="$areas" \
+      'BEGIN { printf "%8d areas: peak memory %.2f MiB (under 8): %s\n", n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
+  done
+  if [[ -n ${wall_of[kelpod3,100000]:-} && -n ${wall_of[kelpod3,1000000]:-} ]]; then
+    awk -v a="${wall_of[kelpod3,1000000]}" -v b="${wall_of[kelpod3,100000]}" \
+      'BEGIN { r = a / b; printf "growth from 100000 to 1000000 areas: %.2f times (at most 11): %s\n", r, r <= 11 ? "met" : "NOT MET" }'
+  fi
+}
+
 build_tools
 machine
-declare -A program_wall
+declare -A wall_of rss_of
 for areas in "${sizes[@]}"; do
   tree=$(tree_for "$areas")
   work=$bench_dir/work-$areas
@@ -180,7 +203,10 @@ for areas in "${sizes[@]}"; do
   echo
   echo "== $areas areas: $(tr -d '\r' <"$work/reference/count" | sed 's/^ *//'), medians of $runs runs =="
   print_times "$work"
-  program_wall[$areas]=$(median_of "$work/${tools[0]}.times" 1)
+  for tool in "${tools[@]}"; do
+    wall_of[$tool,$areas]=$(median_of "$work/$tool.times" 1)
+    rss_of[$tool,$areas]=$(median_of "$work/$tool.times" 4)
+  done
   if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
     echo
     echo "System calls of one run (strace -c -f):"
@@ -190,10 +216,11 @@ for areas in "${sizes[@]}"; do
   fi
 done
 
-if [[ -n ${program_wall[100000]:-} && -n ${program_wall[1000000]:-} ]]; then
+summary
+if [[ $use_micro == 1 ]]; then
   echo
-  awk -v a="${program_wall[1000000]}" -v b="${program_wall[100000]}" -v t="${tools[0]}" \
-    'BEGIN { printf "Growth of %s from 100000 to 1000000 areas: %.2f times\n", t, a / b }'
+  echo "Microbenchmarks:"
+  "$build/bench/micro_bench"
 fi
 if [[ $mismatches -gt 0 ]]; then
   say "$mismatches output mismatches: the figures compare different work"
