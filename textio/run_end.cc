@@ -68,8 +68,8 @@ int signalStatus(int signal) { return 128 + signal; }
 int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   int status = 0;
   bool promptWanted = false;
-  runtime.keyboard.start();
   try {
+    runtime.keyboard.start();
     program();
   } catch (const FatalEnd& end) {
     writeFatalReport(runtime.console, end.number, end.place);
