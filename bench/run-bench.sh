@@ -27,7 +27,6 @@ sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
 outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
 
-build=$bench_dir/build
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
 build=$bench_dir/build
@@ -74,8 +73,9 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Column $2 of the timing report $1, as a median.
+# Column $2 of the timing report $1, as a median and as the largest value.
 median_of() { awk -v c="$2" '{ print $c }' "$1" | median; }
+max_of() { awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"; }
 
 mismatches=0
 
@@ -85,18 +85,20 @@ check_outputs() {
   local tool=$1 work=$2 tree=$3 file
   if [[ ! -d $work/reference ]]; then
     mkdir -p "$work/reference"
+    echo "$tool" >"$work/reference/tool"
     for file in "${outputs[@]}"; do cp "$tree/$file" "$work/reference/$file"; done
     tail -n 1 "$work/$tool.stdout" >"$work/reference/count"
     return
   fi
   for file in "${outputs[@]}"; do
     if ! cmp -s "$tree/$file" "$work/reference/$file"; then
-      say "MISMATCH: $file written by $tool differs: $(cmp "$tree/$file" "$work/reference/$file" 2>&1 || true)"
+      say "MISMATCH: $file of $tool differs from that of $(cat "$work/reference/tool"):" \
+        "$(cmp "$tree/$file" "$work/reference/$file" 2>&1 || true)"
       mismatches=$((mismatches + 1))
     fi
   done
   if ! tail -n 1 "$work/$tool.stdout" | cmp -s - "$work/reference/count"; then
-    say "MISMATCH: count line of $tool: $(tail -n 1 "$work/$tool.stdout" | tr -d '\r')"
+    say "MISMATCH: count line of $tool differs: $(tail -n 1 "$work/$tool.stdout" | tr -d '\r')"
     mismatches=$((mismatches + 1))
   fi
 }
@@ -179,7 +181,7 @@ summary() {
         'BEGIN { r = a / b; printf "%8d areas: %.3f times the required floor (at most 1.15 from 100000 areas): %s\n", n, r, n < 100000 ? "no target" : r <= 1.15 ? "met" : "NOT MET" }'
     fi
     awk -v k="${rss_of[kelpod3,$areas]}" -v n="$areas" \
-      'BEGIN { printf "%8d areas: peak memory %.2f MiB (under 8): %s\n", n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
+      'BEGIN { printf "%8d areas: largest peak memory %.2f MiB (under 8): %s\n", n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
   done
   if [[ -n ${wall_of[kelpod3,100000]:-} && -n ${wall_of[kelpod3,1000000]:-} ]]; then
     awk -v a="${wall_of[kelpod3,1000000]}" -v b="${wall_of[kelpod3,100000]}" \
@@ -205,7 +207,7 @@ for areas in "${sizes[@]}"; do
   print_times "$work"
   for tool in "${tools[@]}"; do
     wall_of[$tool,$areas]=$(median_of "$work/$tool.times" 1)
-    rss_of[$tool,$areas]=$(median_of "$work/$tool.times" 4)
+    rss_of[$tool,$areas]=$(max_of "$work/$tool.times" 4)
   done
   if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
     echo

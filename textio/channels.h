@@ -81,7 +81,8 @@ class Channels {
   // Put bytes into the channel's buffer, writing the buffer out whenever it
   // is full and more bytes come; printColumn is the printer's business. A
   // full disk closes and releases the channel (61); a refused write leaves it
-  // open with its bytes still waiting (70, 75).
+  // open with its bytes still waiting (70, 75). A character device reports
+  // either failure as 57.
   void writeByte(Channel& channel, unsigned char byte);
   void writeBytes(Channel& channel, std::string_view bytes);
 

@@ -504,6 +504,29 @@ TEST_F(ChannelsTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
   EXPECT_EQ(host.callLog().truncations, 0);
 }
 
+TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
+  struct Case {
+    std::function<void(FakeHost&)> fault;
+    bool staysOpen;
+  };
+  const std::vector<Case> cases = {
+      {[](FakeHost& h) { h.faults.diskSpace = 0; }, false},
+      {[](FakeHost& h) { h.faults.write = {HostStatus::AccessDenied}; }, true},
+      {[](FakeHost& h) { h.faults.write = {HostStatus::Locked}; }, true},
+  };
+  host.addCharacterDevice("/dev/full");
+  for (const Case& c : cases) {
+    host.faults = {};
+    channels.openOutput(2, "C:\\DEV\\FULL", Access::Stated);
+    c.fault(host);
+    EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);
+    EXPECT_EQ(channels.isOpen(2), c.staysOpen);
+    if (c.staysOpen) EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), 57);
+    EXPECT_FALSE(channels.isOpen(2));
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
 TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
   host.typeKeys("x, y\r\nz\x1a");
   channels.openInput(1, "KYBD:", Access::Stated);

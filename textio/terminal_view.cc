@@ -70,6 +70,7 @@ void TerminalView::draw(const ScreenCells& cells, ScreenCursor cursor) {
 void TerminalView::compose(const ScreenCells& cells, ScreenCursor cursor) {
   TerminalSize size = host_.terminalSize();
   if (!started_ || !sameSize(size, size_)) startScreen(size);
+  followPrintPosition(cursor.row);
   drawCells(cells);
   placeCursor(cursor);
   if (bellPending_) out_ += '\a';
@@ -88,10 +89,14 @@ void TerminalView::startScreen(TerminalSize size) {
   size_ = size;
 }
 
+void TerminalView::followPrintPosition(int row) {
+  firstRow_ = std::max(1, row - visibleRows() + 1);
+}
+
 void TerminalView::drawCells(const ScreenCells& cells) {
   for (int row = 0; row < visibleRows(); ++row) {
     for (int column = 0; column < visibleColumns(); ++column) {
-      unsigned char byte = cells[row][column];
+      unsigned char byte = cells[firstRow_ - 1 + row][column];
       if (byte == shown_[row][column]) continue;
       moveTo(row + 1, column + 1);
       appendGlyph(out_, byte, utf8_);
@@ -109,8 +114,7 @@ void TerminalView::drawCells(const ScreenCells& cells) {
 
 void TerminalView::placeCursor(ScreenCursor cursor) {
   if (cursor.visible) {
-    moveTo(std::min(cursor.row, visibleRows()),
-           std::min({cursor.column, kScreenColumns, visibleColumns()}));
+    moveTo(cursor.row - firstRow_ + 1, std::min({cursor.column, kScreenColumns, visibleColumns()}));
     if (!cursorShown_) out_ += kShowCursor;
     cursorShown_ = true;
   } else if (cursorShown_) {

@@ -27,10 +27,13 @@ struct ScreenCursor {
 // The first drawing clears the terminal, switches its line wrap off and hides
 // its cursor; later drawings send only the cells that changed, in one write
 // each. Glyphs are UTF-8 under a UTF-8 locale, else the ASCII look-alikes of
-// cp437.h. A terminal larger than 80 by 25 shows the cells at its top left; a
-// smaller one shows the top-left part that fits (a change of size redraws
-// everything, so the rest appears when the terminal grows). Cells are drawn
-// in the terminal's own colours; the cursor's shape is not drawn.
+// cp437.h. A terminal larger than 80 by 25 shows the cells at its top left. A
+// narrower one shows the left columns that fit; a lower one shows as many
+// rows as fit, from row 1 while the print position lies among them, else the
+// rows that end with the print position's row, so that the line being written
+// (a report, the closing prompt) is always in sight. A change of size redraws
+// everything. Cells are drawn in the terminal's own colours; the cursor's
+// shape is not drawn.
 class TerminalView {
  public:
   // Drawing keeps to at most one drawing per interval while the screen
@@ -63,6 +66,7 @@ class TerminalView {
   void draw(const ScreenCells& cells, ScreenCursor cursor);
   void compose(const ScreenCells& cells, ScreenCursor cursor);
   void startScreen(TerminalSize size);
+  void followPrintPosition(int row);
   void drawCells(const ScreenCells& cells);
   void placeCursor(ScreenCursor cursor);
   void moveTo(int row, int column);
@@ -77,7 +81,8 @@ class TerminalView {
   bool bellPending_ = false;
   std::int64_t lastDrawMicros_ = 0;
   TerminalSize size_;
-  ScreenCells shown_{};  // what the terminal shows now
+  ScreenCells shown_{};  // what the terminal shows now, by terminal row
+  int firstRow_ = 1;     // the row of the cells on the terminal's first row
   // Where the terminal's cursor stands; row 0 when that is not known.
   int terminalRow_ = 0;
   int terminalColumn_ = 0;

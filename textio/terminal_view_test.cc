@@ -251,25 +251,41 @@ TEST(TerminalView, NothingIsSentBeforeTheFirstChange) {
   EXPECT_EQ(screen.host.output(), "");
 }
 
-TEST(TerminalView, ShowsTheTopLeftOfAnySizeAndRedrawsWhenTheSizeChanges) {
+TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPosition) {
+  struct Case {
+    int cursorRow;
+    int firstRow;  // the row of the cells shown on the terminal's row 1
+  };
+  for (const Case& c : {Case{1, 1}, Case{10, 1}, Case{11, 2}, Case{25, 16}}) {
+    SCOPED_TRACE(c.cursorRow);
+    FakeHost host;
+    host.setTerminalSize({40, 10});
+    TerminalView view(asTerminal(host));
+    ScreenCells cells = everyByte();
+    view.changed(cells, ScreenCursor{c.cursorRow, 81, true});
+    Terminal small(10, 40, true);
+    small.feed(host.output());
+    for (int row = 1; row <= 10; ++row) {
+      for (int column = 1; column <= 40; ++column) {
+        ASSERT_EQ(small.glyph(row, column), glyphFor(cells[c.firstRow + row - 2][column - 1], true))
+            << row << "," << column;
+      }
+    }
+    EXPECT_EQ(small.row, c.cursorRow - c.firstRow + 1);
+    EXPECT_EQ(small.column, 40);  // as near its place as the terminal allows
+  }
+}
+
+TEST(TerminalView, ShowsTheTopLeftOfALargeTerminalAndRedrawsWhenTheSizeChanges) {
   FakeHost host;
   host.setTerminalSize({40, 10});
   TerminalView view(asTerminal(host));
   ScreenCells cells = everyByte();
-  view.changed(cells, ScreenCursor{25, 81, true});
-  Terminal small(10, 40, true);
-  small.feed(host.output());
-  for (int row = 1; row <= 10; ++row) {
-    for (int column = 1; column <= 40; ++column) {
-      ASSERT_EQ(small.glyph(row, column), glyphFor(cells[row - 1][column - 1], true));
-    }
-  }
-  EXPECT_EQ(small.row, 10);  // the cursor as near its place as the terminal allows
-  EXPECT_EQ(small.column, 40);
+  view.changed(cells, ScreenCursor{25, 1, false});
 
   host.clearOutput();
   host.setTerminalSize({100, 30});
-  view.flush(cells, ScreenCursor{});
+  view.flush(cells, ScreenCursor{25, 1, false});
   Terminal large(30, 100, true);
   large.feed(host.output());
   EXPECT_EQ(large.clears, 1);

@@ -1,0 +1,201 @@
+// Fuzzes whole runs over the fake host: random listing bytes, a random or the
+// usual configuration, area directories whose file lists are present, missing,
+// short, long, locked or directories, and at most one injected host fault.
+// Every run ends with status 0 or a numbered error and its report, leaves no
+// file open and gives back every text. A run without a fault is repeated and
+// must do the same again; under a fault on the write side every file ends
+// either as it was or as a prefix of what the run without the fault wrote.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "conversion/driver.h"
+#include "fuzz/fuzz_check.h"
+#include "host/fake_host.h"
+#include "textio/run_end.h"
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+namespace {
+
+constexpr const char* kUsualConfiguration = "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n";
+constexpr const char* kAreaNames[] = {"A", "B", "C", "D", "E", "F"};
+constexpr HostStatus kStatuses[] = {
+    HostStatus::NotFound,   HostStatus::NoSuchDirectory, HostStatus::IsDirectory,
+    HostStatus::AccessDenied, HostStatus::Locked,        HostStatus::NoSpace,
+    HostStatus::DirectoryFull, HostStatus::TooManyOpen,  HostStatus::NameTooLong,
+    HostStatus::IoError,    HostStatus::Other};
+
+enum class FaultKind { None, DiskSpace, Write, Truncate, Close, Open, Create, Read, kMaxValue = Read };
+
+// Everything a run starts from, taken from the fuzz input once.
+struct Setup {
+  std::string configuration = kUsualConfiguration;
+  std::string listing;
+  int areaKinds[std::size(kAreaNames)] = {};
+  bool outputTerminal = false;
+  FaultKind faultKind = FaultKind::None;
+  HostStatus faultStatus = HostStatus::Other;
+  int faultAfter = 0;
+};
+
+bool writeSide(FaultKind kind) {
+  return kind == FaultKind::DiskSpace || kind == FaultKind::Write ||
+         kind == FaultKind::Truncate || kind == FaultKind::Close;
+}
+
+Setup readSetup(FuzzedDataProvider& input) {
+  Setup setup;
+  if (input.ConsumeBool()) setup.configuration = input.ConsumeRandomLengthString(96);
+  setup.outputTerminal = input.ConsumeBool();
+  for (int& kind : setup.areaKinds) kind = input.ConsumeIntegralInRange(0, 11);
+  setup.faultKind = input.ConsumeEnum<FaultKind>();
+  setup.faultStatus = input.PickValueInArray(kStatuses);
+  setup.faultAfter = input.ConsumeIntegralInRange(0, 3000);
+  setup.listing = input.ConsumeRemainingBytesAsString();
+  return setup;
+}
+
+// The BBS: the working directory /bbs with the configuration and the
+// listing, drive D: at /bbs/d with one directory per area name.
+void plantTree(FakeHost& host, const Setup& setup) {
+  host.addDirectory("/bbs/d");
+  host.setCurrentDirectory("/bbs");
+  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/d");
+  host.addCharacterDevice("/dev/null");
+  host.addFile("/bbs/KELPOD3.CFG", setup.configuration);
+  host.addFile("/bbs/AREAS.BBS", setup.listing);
+  for (std::size_t i = 0; i < std::size(kAreaNames); ++i) {
+    const std::string directory = std::string("/bbs/d/") + kAreaNames[i];
+    const std::string list = directory + "/FILES.BBS";
+    const int kind = setup.areaKinds[i];
+    if (kind == 0) continue;  // no directory
+    host.addDirectory(directory);
+    if (kind <= 5) host.addFile(list, std::string(static_cast<std::size_t>(kind - 1), 'x'));
+    if (kind == 6) host.addFile(directory + "/files.bbs", "lower-case name\r\n");
+    if (kind == 7) host.addDirectory(list);
+    if (kind == 8) host.addFile(list, std::string(600, 'x'));
+    if (kind == 9) {
+      host.addFile(list, "locked\r\n");
+      host.setLockedByOther(list);
+    }
+    if (kind == 10) host.addSymlink(list, list);
+    // 11: a directory without a file list
+  }
+}
+
+void injectFault(FakeHost& host, const Setup& setup) {
+  const FakeHost::Fault fault{setup.faultStatus, setup.faultAfter};
+  switch (setup.faultKind) {
+    case FaultKind::None:
+      break;
+    case FaultKind::DiskSpace:
+      host.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
+      break;
+    case FaultKind::Write:
+      host.faults.write = fault;
+      break;
+    case FaultKind::Truncate:
+      host.faults.truncate = fault;
+      break;
+    case FaultKind::Close:
+      host.faults.close = fault;
+      break;
+    case FaultKind::Open:
+      host.faults.open = fault;
+      break;
+    case FaultKind::Create:
+      host.faults.create = fault;
+      break;
+    case FaultKind::Read:
+      host.faults.read = fault;
+      break;
+  }
+}
+
+using Files = std::map<std::string, std::string>;
+
+void collectFiles(FakeHost& host, const std::string& directory, Files& files) {
+  const HostResult<std::vector<std::string>> names = host.listDirectory(directory);
+  if (!names.ok()) return;
+  for (const std::string& name : names.value) {
+    const std::string path = (directory == "/" ? "" : directory) + "/" + name;
+    if (std::optional<std::string> bytes = host.contents(path)) {
+      files[path] = *bytes;
+    } else {
+      collectFiles(host, path, files);
+    }
+  }
+}
+
+struct RunResult {
+  int status = 0;
+  std::string output;
+  Files files;
+  friend bool operator==(const RunResult&, const RunResult&) = default;
+};
+
+// One whole run, checked for what every run must keep.
+RunResult runOnce(const Setup& setup, bool withFault) {
+  FakeHost host;
+  plantTree(host, setup);
+  host.setTerminal(StdStream::Output, setup.outputTerminal);
+  if (withFault) injectFault(host, setup);
+  const std::size_t storeBefore = TextStore::instance().used();
+  RunResult result;
+  {
+    Runtime runtime(host);
+    Driver driver(runtime);
+    result.status = runToEnd(runtime, [&] { driver.run(); });
+  }
+  require(TextStore::instance().used() == storeBefore, "every text is given back");
+  require(host.openHandleCount() == 0, "every file is closed at the end");
+  require(result.status == 0 || (result.status < 255 &&
+                                 messageText(result.status) != messageText(255)),
+          "the status is 0 or a numbered error");
+  result.output = host.output();
+  if (!setup.outputTerminal) {
+    if (result.status == 0) {
+      require(result.output.ends_with(" File areas.\r\n"), "a normal end shows the count");
+    } else {
+      const std::string report = "\r\n" + std::string(messageText(result.status)) +
+                                 " in line 0 of module KELPOD3  at address ";
+      require(result.output.find(report) != std::string::npos, "a failed run shows its report");
+    }
+  }
+  collectFiles(host, "/", result.files);
+  return result;
+}
+
+}  // namespace
+}  // namespace kelpod3
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpod3;
+  FuzzedDataProvider input(data, size);
+  const Setup setup = readSetup(input);
+  const RunResult plain = runOnce(setup, false);
+  if (setup.faultKind == FaultKind::None) {
+    require(runOnce(setup, false) == plain, "a run does the same again");
+    return 0;
+  }
+  const RunResult faulted = runOnce(setup, true);
+  if (!writeSide(setup.faultKind)) return 0;
+  Files before;
+  {
+    FakeHost host;
+    plantTree(host, setup);
+    collectFiles(host, "/", before);
+  }
+  for (const auto& [path, bytes] : faulted.files) {
+    const auto old = before.find(path);
+    const auto full = plain.files.find(path);
+    const bool asBefore = old != before.end() ? bytes == old->second : bytes.empty();
+    const bool prefix = full != plain.files.end() && full->second.starts_with(bytes);
+    require(asBefore || prefix, "a write fault leaves a file as it was or a prefix of its bytes");
+  }
+  return 0;
+}

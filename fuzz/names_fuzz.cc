@@ -1,0 +1,192 @@
+// Fuzzes name resolution and the mapping of full names onto host files. A
+// random fake tree (names of every case and length, links, unreadable
+// directories) and random names: a full name keeps the DOS rules and resolves
+// to itself, and each lookup agrees with a plain walk of the tree that lists
+// every directory and picks exact name, upper-case form, DOS form, first in
+// byte order: the cache and the exact-path shortcut change nothing.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "host/fake_host.h"
+#include "textio/dos_name.h"
+#include "textio/drives.h"
+#include "textio/host_path.h"
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+namespace {
+
+constexpr std::size_t kMaxFullName = 129;
+
+const char* const kWorkingDirectories[] = {
+    "/", "/BBS", "/home/sysop/bbs", "/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh",
+    ("/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/"
+     "abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh")};
+
+bool forbidden(unsigned char c) {
+  return c < 32 || c >= 127 || std::string_view("\"+,:;<=>[]|*?").find(static_cast<char>(c)) !=
+                                   std::string_view::npos;
+}
+
+bool separator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts(1);
+  for (char c : path) {
+    if (separator(c)) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+// The DOS rules that every resolved file name keeps.
+void checkFullName(const std::string& fullName) {
+  require(fullName.size() <= kMaxFullName, "a full name holds at most 129 characters");
+  require(fullName.size() >= 2 && fullName[1] == ':', "a full name begins with its drive");
+  std::string_view path = std::string_view(fullName).substr(2);
+  require(!path.empty() && separator(path[0]), "a full name is absolute");
+  for (const std::string& part : components(path.substr(1))) {
+    require(part != "." && part != "..", "no dot components are left");
+    require(std::count(part.begin(), part.end(), '.') <= 1, "a component holds at most one dot");
+    require(part.find('.') == std::string::npos ? part.size() <= 8 : part.find('.') <= 8,
+            "a base name holds at most eight characters");
+    for (char c : part) {
+      require(!forbidden(static_cast<unsigned char>(c)), "no forbidden character is left");
+      require(c < 'a' || c > 'z', "a full name is in upper case");
+    }
+  }
+}
+
+// The walk the mapping must agree with: every directory listed, no cache.
+HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
+  if (!drives.exists(fullName[0])) return {};
+  std::string directory = drives.hostRoot(fullName[0]);
+  std::vector<std::string> parts = components(fullName.substr(2));
+  std::erase(parts, std::string());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    HostResult<std::vector<std::string>> names = host.listDirectory(directory);
+    if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
+      return {};
+    }
+    std::string chosen = names.ok() ? std::string() : part;
+    std::tuple<int, std::string> best{3, std::string()};
+    for (const std::string& name : names.value) {
+      std::string upper = name;
+      for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      const int rank = name == part ? 0 : upper == part ? 1 : dosForm(name) == part ? 2 : 3;
+      if (rank < 3 && std::tuple(rank, name) < best) best = {rank, name};
+    }
+    if (std::get<0>(best) < 3) chosen = std::get<1>(best);
+    const std::string path = (directory == "/" ? "" : directory) + "/" + (chosen.empty() ? part : chosen);
+    if (chosen.empty()) {
+      if (i + 1 < parts.size()) return {};
+      return {HostPathKind::NewName, path, {}};
+    }
+    directory = path;
+  }
+  return {HostPathKind::Found, directory, {}};
+}
+
+std::string hostName(FuzzedDataProvider& input) {
+  std::string name = input.ConsumeRandomLengthString(14);
+  std::erase(name, '/');
+  std::erase(name, '\0');
+  if (name.empty() || name == "." || name == "..") name = "x";
+  return name;
+}
+
+// Files, directories and links under the roots of C: and D:.
+void plantTree(FakeHost& host, FuzzedDataProvider& input) {
+  std::vector<std::string> directories = {"/", "/d", "/BBS"};
+  std::set<std::string> planted(directories.begin(), directories.end());
+  host.addDirectory("/d");
+  host.addDirectory("/BBS");
+  const int entries = input.ConsumeIntegralInRange(0, 12);
+  for (int i = 0; i < entries; ++i) {
+    const std::string& parent = directories[input.ConsumeIntegralInRange<std::size_t>(
+        0, directories.size() - 1)];
+    const std::string path = (parent == "/" ? "" : parent) + "/" + hostName(input);
+    if (!planted.insert(path).second || host.exists(path)) continue;
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+      case 0:
+        host.addFile(path, "file");
+        break;
+      case 1:
+        host.addDirectory(path);
+        directories.push_back(path);
+        break;
+      case 2:
+        host.addDirectory(path);
+        host.setUnreadable(path);
+        directories.push_back(path);
+        break;
+      case 3:
+        host.addSymlink(path, directories[input.ConsumeIntegralInRange<std::size_t>(
+                                  0, directories.size() - 1)]);
+        break;
+      default:
+        host.addSymlink(path, path);  // a loop
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelpod3
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpod3;
+  FuzzedDataProvider input(data, size);
+  FakeHost host;
+  const char* workingDirectory = input.PickValueInArray(kWorkingDirectories);
+  host.addDirectory(workingDirectory);
+  host.setCurrentDirectory(workingDirectory);
+  if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_D", "/d");
+  if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_E", "/missing");
+  plantTree(host, input);
+  const Drives drives = Drives::fromHost(host);
+  HostPathMap paths(host, drives);
+
+  // The names to resolve, one a line.
+  const std::string names = input.ConsumeRemainingBytesAsString();
+  for (std::size_t start = 0; start <= names.size();) {
+    std::size_t end = names.find('\n', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(start, end - start);
+    start = end + 1;
+    ResolvedName resolved;
+    try {
+      resolved = resolveName(name, drives);
+    } catch (const RunError& error) {
+      require(error.number == 52 || error.number == 64 || error.number == 68,
+              "a name is refused with 52, 64 or 68");
+      continue;
+    }
+    if (resolved.device) {
+      require(resolved.fullName.size() == 5 && resolved.fullName[4] == ':', "a device word");
+      continue;
+    }
+    checkFullName(resolved.fullName);
+    require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
+            "a full name resolves to itself");
+    const HostPath mapped = paths.lookUp(resolved.fullName);
+    const HostPath walked = walk(host, drives, resolved.fullName);
+    require(mapped.kind == walked.kind, "the mapping finds what the walk finds");
+    if (mapped.kind != HostPathKind::NoDirectory) {
+      require(mapped.path == walked.path, "the mapping names the host path the walk names");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,126 @@
+// Fuzzes the item and line readers: a script of reads over random file bytes,
+// run on a file (512-byte buffer) and on a character device (1-byte buffer)
+// that holds the same bytes up to the first byte 26. Both must give the same
+// values and errors; every value fits a text; an exhausted channel stays so.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "host/fake_host.h"
+#include "textio/channels.h"
+#include "textio/run_error.h"
+
+namespace kelpod3 {
+namespace {
+
+constexpr std::size_t kMaxFileSize = 40'000;
+constexpr int kMaxDrainSteps = 4'000;
+
+enum class Read : std::uint8_t { Item, Line, AtEnd, AtEndOfItems };
+
+struct Outcome {
+  int error = 0;
+  bool atEnd = false;
+  std::string value;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+class ScriptRun {
+ public:
+  ScriptRun(const std::string& bytes, bool device) {
+    host_.addDirectory("/fuzz");
+    host_.setCurrentDirectory("/fuzz");
+    if (device) {
+      host_.addCharacterDevice("/fuzz/IN.TXT", bytes);
+    } else {
+      host_.addFile("/fuzz/IN.TXT", bytes);
+    }
+    channels_.emplace(host_);  // after the working directory is set
+    channels_->openInput(1, "in.txt", Access::Stated);
+  }
+
+  // One read, checked against what the reads before it showed.
+  Outcome step(Read read) {
+    Outcome outcome;
+    try {
+      switch (read) {
+        case Read::Item:
+          outcome.value = std::string(channels_->readItem(1).bytes());
+          break;
+        case Read::Line:
+          outcome.value = std::string(channels_->readLine(1).bytes());
+          break;
+        case Read::AtEnd:
+          outcome.atEnd = channels_->atEnd(1);
+          break;
+        case Read::AtEndOfItems:
+          outcome.atEnd = channels_->atEndOfItems(1);
+          break;
+      }
+    } catch (const RunError& error) {
+      outcome.error = error.number;
+    }
+    require(outcome.error == 0 || outcome.error == 5 || outcome.error == 62,
+            "a read raises only 5 or 62");
+    require(outcome.value.size() < static_cast<std::size_t>(Text::kMaxLength),
+            "a value holds at most 32766 bytes");
+    if (exhausted_) {
+      require(outcome.error == 62 || outcome.atEnd, "an exhausted channel stays exhausted");
+    }
+    exhausted_ = exhausted_ || outcome.error == 62 || outcome.atEnd;
+    return outcome;
+  }
+
+  bool exhausted() const { return exhausted_; }
+
+  ~ScriptRun() {
+    channels_->closeAll();
+    require(host_.openHandleCount() == 0, "closeAll closes the file");
+  }
+
+ private:
+  FakeHost host_;
+  std::optional<Channels> channels_;
+  bool exhausted_ = false;
+};
+
+// The script, then reads taken from it in turn until the channel is used up.
+std::vector<Outcome> runScript(const std::string& bytes, bool device,
+                               const std::vector<Read>& script) {
+  ScriptRun run(bytes, device);
+  std::vector<Outcome> outcomes;
+  for (Read read : script) outcomes.push_back(run.step(read));
+  for (int i = 0; !run.exhausted() && i < kMaxDrainSteps; ++i) {
+    outcomes.push_back(run.step(script[static_cast<std::size_t>(i) % script.size()]));
+  }
+  return outcomes;
+}
+
+}  // namespace
+}  // namespace kelpod3
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpod3;
+  FuzzedDataProvider input(data, size);
+  std::vector<Read> script(input.ConsumeIntegralInRange<std::size_t>(1, 48));
+  for (Read& read : script) read = static_cast<Read>(input.ConsumeIntegralInRange(0, 3));
+  // Now and then a short body repeated reaches the long values that a text
+  // cannot hold.
+  const int repeats = input.ConsumeBool() ? 1 << input.ConsumeIntegralInRange(0, 12) : 1;
+  const std::string body = input.ConsumeRemainingBytesAsString();
+  std::string bytes;
+  for (int i = 0; i < repeats && bytes.size() + body.size() <= kMaxFileSize; ++i) bytes += body;
+
+  const std::size_t storeBefore = TextStore::instance().used();
+  const std::vector<Outcome> fromFile = runScript(bytes, false, script);
+  const std::string untilEnd = bytes.substr(0, bytes.find('\x1A'));
+  require(runScript(untilEnd, true, script) == fromFile,
+          "a character device reads as a file does up to byte 26");
+  runScript(bytes, true, script);
+  require(TextStore::instance().used() == storeBefore, "every text is given back");
+  return 0;
+}

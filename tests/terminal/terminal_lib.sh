@@ -1,0 +1,190 @@
+# Shared by the terminal tests and the terminal benchmark (sourced): runs the
+# program in tmux panes on a private tmux server, waits for what a run shows
+# and reads the screen and the terminal's state back.
+#
+# A run lives in its own directory RUN (made by new_run): RUN/work is the
+# current directory with KELPOD3.CFG, RUN/drive is drive D: with the listing
+# D:\LISTING.BBS and the area directory D:\FILES\A\ holding a usable file list.
+# start_run shows the program in a pane of its own; pane_run.sh leaves the
+# exit status, the terminal's modes before and after and the run's time in RUN.
+
+terminal_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Exit status that CTest reads as a skipped test.
+readonly skip_status=77
+
+require_tmux() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit "$skip_status"
+  fi
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/k3term-XXXXXX")
+tmux_socket="kelpod3-terminal-$$-$RANDOM"
+runs=0
+pane=""
+run_dir=""
+
+# tmux on the private server, with no configuration file and a UTF-8 locale so
+# that captures hold the glyphs as UTF-8.
+tm() { LC_ALL=C.UTF-8 tmux -L "$tmux_socket" -f /dev/null "$@"; }
+
+finish_terminal_lib() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap finish_terminal_lib EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n $pane ]]; then
+    echo "---- screen of the pane" >&2
+    tm capture-pane -p -t "$pane" >&2 || true
+    echo "---- end of the screen" >&2
+  fi
+  exit 1
+}
+
+micros_now() { echo "${EPOCHREALTIME/./}"; }
+
+# wait_until SECONDS WHAT COMMAND [ARG...]: polls COMMAND until it succeeds;
+# fails the test after SECONDS.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(micros_now) + seconds * 1000000))
+  until "$@"; do
+    (($(micros_now) < deadline)) || fail "no $what within ${seconds}s"
+    sleep 0.02
+  done
+}
+
+crlf() { printf '%s\r\n' "$@"; }
+
+# area TAG DESCRIPTION [DOWNLOAD_PATH]: the five lines of one area.
+area() {
+  crlf "FileArea $1" "Level           10" "Desc            $2" \
+    "DownloadPath    ${3:-D:\\FILES\\A\\}" "EndFileArea"
+}
+
+# new_run: a fresh run directory in $run_dir, with an empty listing.
+new_run() {
+  runs=$((runs + 1))
+  run_dir=$scratch/$runs
+  mkdir -p "$run_dir/work" "$run_dir/drive/FILES/A"
+  crlf 'D:\LISTING.BBS' 'D:\AREAS.OUT' 'D:\REQUEST.OUT' >"$run_dir/work/KELPOD3.CFG"
+  crlf "A file list" >"$run_dir/drive/FILES/A/FILES.BBS"
+  : >"$run_dir/drive/LISTING.BBS"
+}
+
+# start_run COLUMNS ROWS LOCALE [COMMAND...]: shows the run of $run_dir in a
+# new pane of that size (default command: the program on the run's tree) and
+# records everything the pane's terminal receives in $run_dir/raw.
+start_run() {
+  local columns=$1 rows=$2 locale=$3
+  shift 3
+  [[ $# -gt 0 ]] || set -- "$kelpod3"
+  pane=run$runs
+  local command
+  command=$(printf '%q ' bash "$terminal_lib_dir/pane_run.sh" "$run_dir" \
+    env LC_ALL="$locale" KELPOD3_DRIVE_D="$run_dir/drive" "$@")
+  tm new-session -d -s "$pane" -x "$columns" -y "$rows" "$command"
+  tm pipe-pane -O -t "$pane" "cat >$(printf '%q' "$run_dir/raw")"
+  touch "$run_dir/go"
+}
+
+run_ended() { [[ -e $run_dir/status ]]; }
+
+# wait_for_end [SECONDS]: the program has ended and the pane has shown all of
+# its drawing (the status file can come before the pane has read the last
+# bytes).
+wait_for_end() {
+  wait_until "${1:-10}" "end of the run" run_ended
+  wait_until 5 "end of the drawing in the pane's output" raw_output_complete
+}
+
+exit_status() { cat "$run_dir/status"; }
+
+screen() { tm capture-pane -p -t "$pane"; }
+
+# row N: row N of the pane (from 1), without its trailing blanks.
+row() { screen | sed -n "${1}p"; }
+
+row_is() { [[ $(row "$1") == "$2" ]]; }
+
+# wait_for_row N TEXT [SECONDS]
+wait_for_row() {
+  wait_until "${3:-10}" "row $1 reading '$2'" row_is "$1" "$2"
+}
+
+expect_row() {
+  local actual
+  actual=$(row "$1")
+  [[ $actual == "$2" ]] || fail "row $1 is '$actual', expected '$2'"
+}
+
+# expect_screen: the whole pane against standard input, line by line.
+expect_screen() {
+  local difference
+  if ! difference=$(diff <(cat) <(screen)); then
+    fail "the screen differs from the expected one (< expected, > shown):"$'\n'"$difference"
+  fi
+}
+
+pane_format() { tm display-message -p -t "$pane" "$1"; }
+
+expect_status() {
+  local status
+  status=$(exit_status)
+  [[ $status == "$1" ]] || fail "exit status $status, expected $1"
+}
+
+# The end of every drawn run: terminal modes as before, cursor shown, line
+# wrap on, the scrolling region the whole pane, no other screen, and nothing
+# but glyphs and the drawing's own sequences sent to the terminal.
+expect_terminal_restored() {
+  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
+    fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
+  local state expected
+  state=$(pane_format '#{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{alternate_on} #{scroll_region_upper} #{scroll_region_lower}')
+  expected="1 1 0 0 0 0 $(($(pane_format '#{pane_height}') - 1))"
+  [[ $state == "$expected" ]] ||
+    fail "terminal state (cursor wrap insert origin alternate region) is '$state', expected '$expected'"
+  expect_clean_output "$1"
+}
+
+# expect_clean_output LOCALE: the bytes the pane received hold only the
+# drawing's own sequences (cursor moves, attributes reset, wrap and cursor
+# switched, clearing) besides CR, LF and BEL, and glyphs: valid UTF-8 without
+# control characters, or printable ASCII under another locale.
+expect_clean_output() {
+  local stripped=$run_dir/raw.stripped
+  LC_ALL=C sed -E $'s/\x1b\\[[0-9]+;[0-9]+H//g; s/\x1b\\[(0m|\\?7[hl]|\\?25[hl]|H|2J)//g' \
+    "$run_dir/raw" >"$stripped"
+  if [[ $1 == *UTF-8* ]]; then
+    iconv -f UTF-8 -t UTF-8 "$stripped" >/dev/null 2>&1 || fail "the terminal received bytes that are not UTF-8"
+    ! LC_ALL=C.UTF-8 grep -aqP '[\x{00}-\x{06}\x{08}-\x{09}\x{0b}\x{0c}\x{0e}-\x{1f}\x{7f}-\x{9f}]' "$stripped" ||
+      fail "the terminal received control characters: $(LC_ALL=C.UTF-8 grep -aoP '[\x{00}-\x{06}\x{08}-\x{09}\x{0b}\x{0c}\x{0e}-\x{1f}\x{7f}-\x{9f}].{0,8}' "$stripped" | head -3 | od -c)"
+  else
+    local others
+    others=$(LC_ALL=C tr -d '\040-\176\r\n\a' <"$stripped" | wc -c)
+    [[ $others -eq 0 ]] || fail "the terminal received $others bytes that are no printable ASCII"
+  fi
+}
+
+# The drawing ends with attributes reset, wrap on and the cursor shown.
+raw_output_complete() {
+  [[ -f $run_dir/raw ]] && [[ $(tail -c 15 "$run_dir/raw") == $'\e[0m\e[?7h\e[?25h' ]]
+}
+
+# feed_listing: D:\LISTING.BBS becomes a pipe that the test fills while the
+# program reads it (write to fd $feed), so that a run lasts exactly as long
+# as the test wants; end_feed ends the listing.
+feed_listing() {
+  rm -f "$run_dir/drive/LISTING.BBS"
+  mkfifo "$run_dir/drive/LISTING.BBS"
+  exec {feed}<>"$run_dir/drive/LISTING.BBS"
+}
+
+end_feed() { exec {feed}>&-; }

@@ -1,0 +1,349 @@
+#!/usr/bin/env bash
+# The program on a real terminal: runs it in a tmux pane and reads the screen,
+# the terminal's state and the bytes the terminal received back.
+#
+#   terminal_test.sh KELPOD3 EXAMPLES_DIR VERSION CASE
+#
+# CASE is one of the functions named case_* below. Exits 77 (skipped) when
+# tmux is not installed.
+set -euo pipefail
+
+kelpod3=$(realpath "$1")
+examples=$(realpath "$2")
+version=$3
+test_case=$4
+source "$(dirname "${BASH_SOURCE[0]}")/terminal_lib.sh"
+require_tmux
+
+readonly utf8=C.UTF-8
+bar=$(printf '═%.0s' {1..78})
+title=$(printf '%-78s' "        KELPOD v$version Area file converter for file-area listings")
+box_utf8=("╔${bar}╗" "║${title}║" "╚${bar}╝")
+box_ascii=("+${bar//═/=}+" "|${title}|" "+${bar//═/=}+")
+
+# blank_rows N: N empty rows.
+blank_rows() { for ((i = 0; i < $1; i++)); do echo; done; }
+
+# The example tree of the README: D: is examples/bbs.
+start_example() {
+  new_run
+  cp "$examples/KELPOD3.CFG" "$run_dir/work/"
+  start_run "$1" "$2" "$utf8" env KELPOD3_DRIVE_D="$examples/bbs" "$kelpod3"
+}
+
+example_screen() {
+  printf '%s\n' "${box_utf8[@]}"
+  echo
+  echo "EXACT         Sysop's picks"
+  echo " 4 File areas."
+}
+
+# The title box, the last area's progress line on row 5 (longer ones before it
+# are gone), the count line on row 6 and the cursor below it.
+case_example_80x25() {
+  start_example 80 25
+  wait_for_end
+  expect_status 0
+  { example_screen; blank_rows 19; } | expect_screen
+  [[ $(pane_format '#{cursor_y},#{cursor_x}') == 6,0 ]] || fail "cursor not at row 7, column 1"
+  expect_terminal_restored "$utf8"
+}
+
+# A larger terminal shows the 80 by 25 screen in its top-left corner.
+case_example_100x30() {
+  start_example 100 30
+  wait_for_end
+  expect_status 0
+  { example_screen; blank_rows 24; } | expect_screen
+  expect_terminal_restored "$utf8"
+}
+
+# An area whose description holds LF bytes: each ends a line on the screen, so
+# the rows scroll up (the title box goes) and row 25 stays blank.
+scrolling_listing() {
+  local description="L01" line
+  for line in {2..29}; do description+=$'\n'$(printf 'L%02d' "$line"); done
+  description+=$'\n'L30$(printf 'x%.0s' {1..71})
+  area SCROLL "$description" >"$run_dir/drive/LISTING.BBS"
+}
+
+case_scrolling_80x25() {
+  new_run
+  scrolling_listing
+  start_run 80 25 "$utf8"
+  wait_for_end
+  expect_status 0
+  {
+    printf 'L%02d\n' {9..29}
+    echo "L30$(printf 'x%.0s' {1..71})"
+    echo " 1 File areas."
+    blank_rows 2
+  } | expect_screen
+  expect_terminal_restored "$utf8"
+}
+
+# A smaller terminal shows the left columns and the rows that end with the
+# print position's row.
+case_scrolling_60x20() {
+  new_run
+  scrolling_listing
+  start_run 60 20 "$utf8"
+  wait_for_end
+  expect_status 0
+  {
+    printf 'L%02d\n' {13..29}
+    echo "L30$(printf 'x%.0s' {1..57})"
+    echo " 1 File areas."
+    echo
+  } | expect_screen
+  [[ $(pane_format '#{cursor_y},#{cursor_x}') == 19,0 ]] || fail "cursor not on the last row"
+  expect_terminal_restored "$utf8"
+}
+
+# Every byte that a description can carry to the screen as a glyph: the
+# control bytes without a console action, then 32 to 255 in rows of 80.
+glyph_listing() {
+  local description="" byte
+  for byte in 1 2 3 4 5 6 8 {14..25} 27; do description+=$(printf "\\x$(printf %02x "$byte")"); done
+  description+=$'\n'
+  for byte in {32..255}; do
+    description+=$(printf "\\x$(printf %02x "$byte")")
+    ((byte % 80 != 31)) || description+=$'\n'
+  done
+  area GLYPHS "$description" >"$run_dir/drive/LISTING.BBS"
+}
+
+case_glyphs_utf8() {
+  new_run
+  glyph_listing
+  start_run 80 25 "$utf8"
+  wait_for_end
+  expect_status 0
+  {
+    printf '%s\n' "${box_utf8[@]}"
+    echo
+    echo "GLYPHS"
+    echo "☺☻♥♦♣♠◘♫☼►◄↕‼¶§▬↨↑↓←"
+    echo ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmno'
+    echo "pqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    echo "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■"$'\u00a0'
+    echo " 1 File areas."
+    blank_rows 15
+  } | expect_screen
+  # Every glyph takes one cell: a wide one would leave a row short of cells.
+  local number=0 line
+  while IFS= read -r line; do
+    number=$((number + 1))
+    [[ ${#line} -eq 80 ]] || fail "row $number holds ${#line} cells instead of 80"
+  done < <(LC_ALL=C.UTF-8 tm capture-pane -p -N -t "$pane")
+  expect_terminal_restored "$utf8"
+}
+
+# Under a locale that is not UTF-8 every glyph is one plain ASCII character.
+case_glyphs_c_locale() {
+  new_run
+  glyph_listing
+  start_run 80 25 C
+  wait_for_end
+  expect_status 0
+  {
+    printf '%s\n' "${box_ascii[@]}"
+    echo
+    echo "GLYPHS"
+    echo "oo****#?*><|!??-|^v<"
+    echo ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmno'
+    echo "pqrstuvwxyz{|}~?CueaaaaceeeiiiAAE??ooouuyOU????faiounNao?--??!<>###|++++++|+++++"
+    echo "++++-++++++++=+++++++++++++#####????????????????=?><??/~o..?n2#"
+    echo " 1 File areas."
+    blank_rows 15
+  } | expect_screen
+  expect_terminal_restored C
+}
+
+# Escape sequences, backspace, bell, DEL and a C1 byte in a tag and a
+# description are drawn as glyphs: the screen keeps the model's layout and the
+# pane's title does not change.
+case_control_bytes() {
+  new_run
+  area $'X\e[2J\b\e]2;PWNED\aY\x7f\x9bZ' $'A\e[1;31mB\bC' >"$run_dir/drive/LISTING.BBS"
+  local title_before
+  title_before=$(pane_format '#{pane_title}' 2>/dev/null || true)
+  start_run 80 25 "$utf8"
+  title_before=$(pane_format '#{pane_title}')
+  wait_for_end
+  expect_status 0
+  {
+    printf '%s\n' "${box_utf8[@]}"
+    echo
+    echo "X←[2J◘←]2;PWNEDY⌂¢Z"
+    echo "              A←[1;31mB◘C"
+    echo " 1 File areas."
+    blank_rows 18
+  } | expect_screen
+  [[ $(pane_format '#{pane_title}') == "$title_before" ]] || fail "the pane's title changed"
+  expect_terminal_restored "$utf8"
+}
+
+readonly report_pattern='^File not found in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
+
+# A fatal report on a terminal: the prompt waits for one key, which does not
+# show, and the status is the error's number.
+case_fatal_report_prompt() {
+  new_run
+  rm "$run_dir/work/KELPOD3.CFG"
+  start_run 80 25 "$utf8"
+  wait_for_row 7 "Hit any key to return to system"
+  [[ $(row 5) =~ $report_pattern ]] || fail "row 5 is no report: $(row 5)"
+  expect_row 6 ""
+  sleep 0.3
+  ! run_ended || fail "the run ended without waiting for a key"
+  tm send-keys -t "$pane" q
+  wait_for_end
+  expect_status 53
+  ! screen | grep -q q || fail "the key answering the prompt shows on the screen"
+  [[ $(pane_format '#{cursor_y},#{cursor_x}') == 7,0 ]] || fail "cursor not below the prompt"
+  expect_terminal_restored "$utf8"
+}
+
+# With standard input not a terminal nobody can answer: no prompt, no wait.
+case_fatal_report_no_prompt() {
+  new_run
+  rm "$run_dir/work/KELPOD3.CFG"
+  start_run 80 25 "$utf8" bash -c 'exec "$0" </dev/null' "$kelpod3"
+  wait_for_end
+  expect_status 53
+  [[ $(row 5) =~ $report_pattern ]] || fail "row 5 is no report: $(row 5)"
+  { printf '%s\n' "${box_utf8[@]}"; echo; row 5; blank_rows 20; } | expect_screen
+  expect_terminal_restored "$utf8"
+}
+
+# progress_row N: the progress line of area N of numbered_areas.
+progress_row() { printf '%-14s%s' "AREA$1" "Area $1"; }
+
+# numbered_areas FIRST LAST: areas AREAn with the description "Area n".
+numbered_areas() {
+  local n
+  for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
+}
+
+# feed_until_end FIRST: feeds one area after another from FIRST on, each
+# when the last has been taken, until the run shows its closing prompt or
+# ends (a key or signal takes effect at the next statement after it arrives).
+feed_until_prompt_or_end() {
+  local n=$1
+  until [[ $(screen) == *"Hit any key"* ]] || run_ended; do
+    ((n < $1 + 200)) || fail "the run went on for 200 areas"
+    numbered_areas "$n" "$n" >&"$feed"
+    n=$((n + 1))
+    sleep 0.02
+  done
+}
+
+# Ctrl+C during a long run: "*Break*" after the text of the current line
+# (the progress line ends in column 78, so it wraps), the prompt on the next
+# line, one key, status 130.
+case_break_key() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&"$feed"
+  start_run 80 25 "$utf8"
+  wait_for_row 5 "$(progress_row 3)"
+  tm send-keys -t "$pane" C-c
+  feed_until_prompt_or_end 4
+  wait_for_row 7 "Hit any key to return to system"
+  ! run_ended || fail "the run ended without waiting for a key"
+  [[ $(row 5) =~ ^AREA([0-9]+)\ +Area\ ([0-9]+)\ +\*B$ && ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] ||
+    fail "row 5 is no progress line followed by *B: $(row 5)"
+  expect_row 6 "reak*"
+  tm send-keys -t "$pane" Space
+  wait_for_end
+  expect_status 130
+  end_feed
+  expect_terminal_restored "$utf8"
+}
+
+# SIGTERM ends the run like the break key, without a prompt: status 143.
+case_terminate_signal() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&"$feed"
+  start_run 80 25 "$utf8"
+  wait_for_row 5 "$(progress_row 2)"
+  kill -TERM "$(cat "$run_dir/pid")"
+  feed_until_prompt_or_end 3
+  wait_for_end
+  expect_status 143
+  expect_row 6 "reak*"
+  ! screen | grep -q "Hit any key" || fail "a prompt after SIGTERM"
+  end_feed
+  expect_terminal_restored "$utf8"
+}
+
+# pause_after_area N: presses Ctrl+S while the run waits for the area after
+# N, gives it more areas and checks that it holds with the cursor hidden.
+pause_after_area() {
+  wait_for_row 5 "$(progress_row "$1")"
+  tm send-keys -t "$pane" C-s
+  sleep 0.3
+  numbered_areas $(($1 + 1)) 10 >&"$feed"
+  end_feed
+  sleep 0.5
+  ! run_ended || fail "the run did not hold after the pause key"
+  expect_row 5 "$(progress_row "$1")"
+  [[ $(pane_format '#{cursor_flag}') == 0 ]] || fail "the cursor shows during the run"
+}
+
+expect_run_of_ten_areas() {
+  wait_for_end
+  expect_status 0
+  expect_row 5 "$(progress_row 10)"
+  expect_row 6 " 10 File areas."
+  expect_terminal_restored "$utf8"
+}
+
+# Ctrl+S holds the run; the next other key, which does not show, resumes it.
+case_pause_key() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&"$feed"
+  start_run 80 25 "$utf8"
+  pause_after_area 3
+  tm send-keys -t "$pane" x
+  expect_run_of_ten_areas
+  ! screen | grep -q x || fail "the key that ended the pause shows on the screen"
+}
+
+# Ctrl+C during a pause ends only the pause.
+case_break_during_pause() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&"$feed"
+  start_run 80 25 "$utf8"
+  pause_after_area 3
+  tm send-keys -t "$pane" C-c
+  expect_run_of_ten_areas
+}
+
+# Ctrl+P copies what the screen shows from then on to standard error.
+case_printer_echo() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&"$feed"
+  start_run 80 25 "$utf8"
+  wait_for_row 5 "$(progress_row 2)"
+  tm send-keys -t "$pane" C-p
+  sleep 0.3
+  numbered_areas 3 4 >&"$feed"
+  end_feed
+  wait_for_end
+  expect_status 0
+  local expected
+  expected=$(printf '%-77s %-77s \r\n 4 File areas.\r\n' "$(progress_row 3)" "$(progress_row 4)")
+  [[ $(cat "$run_dir/stderr") == "$expected" ]] ||
+    fail "standard error holds '$(cat -A "$run_dir/stderr")'"
+  expect_terminal_restored "$utf8"
+}
+
+declare -F "case_$test_case" >/dev/null || fail "no test case $test_case"
+"case_$test_case"
+echo "PASS: $test_case"
