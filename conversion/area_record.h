@@ -9,9 +9,9 @@
 namespace kelpod3 {
 
 struct AreaRecord {
-  Text header;                    // the item read in this pass
+  Text header;                      // the item read in this pass
   std::array<Text, 4> recordLines;  // record lines 1 to 4 of the last area
-  Text areaPath;                  // cut from record line 3
+  Text areaPath;                    // cut from record line 3
 };
 
 // What the driver holds for the whole run besides the channels.

@@ -19,7 +19,8 @@ constexpr Place kFinished = 2;
 const PrintTarget kScreen = PrintTarget::console();
 
 std::string titleLine() {
-  std::string text = "        KELPOD v" KELPOD3_VERSION " Area file converter for file-area listings";
+  std::string text =
+      "        KELPOD v" KELPOD3_VERSION " Area file converter for file-area listings";
   text.resize(78, ' ');
   return "\xBA" + text + "\xBA";
 }

@@ -46,9 +46,9 @@ void FileListCheck::logError(const char* mark, std::int16_t number, const Text& 
 
 // A missing file list (53) or directory (76) is logged and the scan goes on.
 // Any other failure of the file-list open is logged with its own message and
-// the scan goes on as well; an error from anywhere else is re-raised, which
-// while handling ends the run with the report of that error.
-Place FileListCheck::handleError(const RunError& error) {
+// the scan goes on as well; an error from anywhere else ends the run with
+// the report it would have had without the trap.
+Place FileListCheck::handleError(const RunError&) {
   bool fromOpen = opening_;
   opening_ = false;
   std::int16_t number = runtime_.trap.errorNumber();
@@ -68,7 +68,7 @@ Place FileListCheck::handleError(const RunError& error) {
     logError("! Error ", number, words);
     return runtime_.trap.resumeAt(nextPass_);
   }
-  raiseError(error.number);
+  runtime_.trap.endWithHandledError();
 }
 
 }  // namespace kelpod3

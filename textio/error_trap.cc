@@ -19,8 +19,9 @@ CodePlace CodePlace::of(const std::source_location& where) {
 
 Place ErrorTrap::route(const RunError& error) {
   currentError_ = error.number;
-  if (handling_ || error.number > 255 || !handler_) endFatally(error.number);
+  if (handling_ || error.number > 255 || !handler_) endFatally(error.number, statementPlace());
   handling_ = true;
+  handledPlace_ = statementPlace();
   try {
     return handler_(error);
   } catch (const RunError& inner) {
@@ -41,9 +42,13 @@ void ErrorTrap::endRun(const std::source_location& where) {
   currentError_ = 0;
 }
 
-void ErrorTrap::endFatally(std::uint16_t number) {
+void ErrorTrap::endWithHandledError() {
+  endFatally(currentError_, handledPlace_);
+}
+
+void ErrorTrap::endFatally(std::uint16_t number, CodePlace place) {
   handling_ = false;
-  throw FatalEnd{number, statementPlace()};
+  throw FatalEnd{number, place};
 }
 
 }  // namespace kelpod3

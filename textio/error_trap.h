@@ -48,6 +48,11 @@ class ErrorTrap {
   // Ends the handling and returns `place`; error 20 when nothing is handled.
   Place resumeAt(Place place);
 
+  // For a handler that does not take the error it is handling: ends the run
+  // with the fatal report of that error at the statement that raised it, as
+  // if no trap had been armed.
+  [[noreturn]] void endWithHandledError();
+
   // The normal end: error 19 while an error is still being handled. Its
   // place is the address of a failure while the channels are closed.
   void endRun(const std::source_location& where = std::source_location::current());
@@ -60,11 +65,12 @@ class ErrorTrap {
   CodePlace statementPlace() const { return CodePlace::of(statement_); }
 
  private:
-  [[noreturn]] void endFatally(std::uint16_t number);
+  [[noreturn]] void endFatally(std::uint16_t number, CodePlace place);
 
   Handler handler_;
   bool handling_ = false;
   std::uint16_t currentError_ = 0;
+  CodePlace handledPlace_;  // where the error being handled was raised
   std::source_location statement_;
 };
 

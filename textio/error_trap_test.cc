@@ -156,6 +156,25 @@ TEST(ErrorTrapTest, TheReportNamesTheStatementThatFailed) {
   }
 }
 
+TEST(ErrorTrapTest, AHandlerThatLeavesTheErrorReportsItWhereItWasRaised) {
+  ErrorTrap trap;
+  auto failing = std::source_location::current();
+  auto handler = std::source_location::current();
+  trap.armTrap([&](const RunError&) -> Place {
+    trap.noteStatement(handler);
+    trap.endWithHandledError();
+  });
+  trap.noteStatement(failing);
+  try {
+    trap.route(RunError{62});
+    FAIL() << "the run should end";
+  } catch (const FatalEnd& end) {
+    EXPECT_EQ(end.number, 62);
+    EXPECT_EQ(end.place.offset, failing.line());
+  }
+  EXPECT_FALSE(trap.handling());
+}
+
 TEST(MessageTextTest, RowsAndUnprintable) {
   EXPECT_EQ(messageText(53), "File not found");
   EXPECT_EQ(messageText(76), "Path not found");

@@ -12,7 +12,9 @@ constexpr int kPollMillis = 100;
 
 KeyboardWatch::KeyboardWatch(Host& host, Console& console) : host_(host), console_(console) {}
 
-KeyboardWatch::~KeyboardWatch() { stop(); }
+KeyboardWatch::~KeyboardWatch() {
+  stop();
+}
 
 void KeyboardWatch::start() {
   host_.watchSignals();

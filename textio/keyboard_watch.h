@@ -58,8 +58,8 @@ class KeyboardWatch {
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable keyArrived_;
-  std::deque<unsigned char> keys_;    // guarded by mutex_
-  bool stopping_ = false;             // guarded by mutex_
+  std::deque<unsigned char> keys_;  // guarded by mutex_
+  bool stopping_ = false;           // guarded by mutex_
   std::atomic<bool> keysWaiting_{false};
 };
 

@@ -63,7 +63,9 @@ bool userCanAnswer(Host& host) {
 
 }  // namespace
 
-int signalStatus(int signal) { return 128 + signal; }
+int signalStatus(int signal) {
+  return 128 + signal;
+}
 
 int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   int status = 0;

@@ -12,8 +12,8 @@ namespace {
 // An area of the listing in its usual shape.
 std::string area(const std::string& header, const std::string& description,
                  const std::string& path) {
-  return header + "\nLevel           10\nDesc            " + description +
-         "\nDownloadPath    " + path + "\nEndFileArea\n";
+  return header + "\nLevel           10\nDesc            " + description + "\nDownloadPath    " +
+         path + "\nEndFileArea\n";
 }
 
 // The same area as the area file holds it.
@@ -63,13 +63,15 @@ TEST_F(ConversionTest, GoodAreasAndEveryKindOfLogLine) {
                                 area("FileArea FOUR", "Exactly four", "D:\\FOUR\\") +
                                 area("FileArea SLASH", "No backslash", "D:\\GOOD")));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.read("AREA.OUT"),
-            crlf("FileDiv  Division one\n \n" + areaBlock("FileArea GOOD", "Good area", "D:\\GOOD\\") +
-                 areaBlock("FileArea LOWER", "Lower-case host names", "d:\\lower\\") +
-                 areaBlock("FileArea EIGHT3", "Long host name", "D:\\PROGRAMM.ING\\") +
-                 areaBlock("FileArea FOUR", "Exactly four", "D:\\FOUR\\")));
-  EXPECT_EQ(dir.read("REQ.OUT"), crlf("Request path D:\\GOOD\\\nRequest path d:\\lower\\\n"
-                                      "Request path D:\\PROGRAMM.ING\\\nRequest path D:\\FOUR\\\n"));
+  EXPECT_EQ(
+      dir.read("AREA.OUT"),
+      crlf("FileDiv  Division one\n \n" + areaBlock("FileArea GOOD", "Good area", "D:\\GOOD\\") +
+           areaBlock("FileArea LOWER", "Lower-case host names", "d:\\lower\\") +
+           areaBlock("FileArea EIGHT3", "Long host name", "D:\\PROGRAMM.ING\\") +
+           areaBlock("FileArea FOUR", "Exactly four", "D:\\FOUR\\")));
+  EXPECT_EQ(dir.read("REQ.OUT"),
+            crlf("Request path D:\\GOOD\\\nRequest path d:\\lower\\\n"
+                 "Request path D:\\PROGRAMM.ING\\\nRequest path D:\\FOUR\\\n"));
   EXPECT_EQ(dir.read("KELPOD3.LOG"), crlf("- Error  53  File not found D:\\NOLIST\\FILES.BBS\n"
                                           "* Error  76  Path not found D:\\NODIR\\FILES.BBS\n"
                                           "  D:\\SHORT\\FILES.BBS is empty.\n"
@@ -90,19 +92,23 @@ struct ListingCase {
 TEST_F(ConversionTest, HowItemsAndRecordLinesAreRead) {
   const ListingCase cases[] = {
       {"indented header", "  \tFileArea IND\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n",
-       "    FileArea IND\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    End\n\n",
+       "    FileArea IND\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    "
+       "End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"comma in the header", "FileArea CSV, Level 5\nDesc            x\nP       D:\\GOOD\\\nEnd\n",
-       "    FileArea CSV\n         Level 5\n        Desc            x\n        P       D:\\GOOD\\\n    End\n\n",
+       "    FileArea CSV\n         Level 5\n        Desc            x\n        P       "
+       "D:\\GOOD\\\n    End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"excluded tags and near misses",
        "FileArea ALLFIX_BETA2\nFileArea ALLFIX_GAMMA\nFileArea FILE_UPDATES\n"
        "FileArea allfix_beta\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n",
-       "    FileArea allfix_beta\n        L\n        Desc            x\n        P       D:\\GOOD\\\n"
+       "    FileArea allfix_beta\n        L\n        Desc            x\n        P       "
+       "D:\\GOOD\\\n"
        "    End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"a header of just FileArea", "FileArea\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n",
-       "    FileArea\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    End\n\n",
+       "    FileArea\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    "
+       "End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"FileDiv wins over FileArea", "FileArea FileDiv\n", "FileArea FileDiv\n \n", "", ""},
       {"a record line that looks like a header",
@@ -112,11 +118,13 @@ TEST_F(ConversionTest, HowItemsAndRecordLinesAreRead) {
        "Request path D:\\GOOD\\\n", ""},
       {"colon at position 9 starts the path at 8",
        "FileArea C9\nL\nDesc            x\nPath   D:\\GOOD\\\nEnd\n",
-       "    FileArea C9\n        L\n        Desc            x\n        Path   D:\\GOOD\\\n    End\n\n",
+       "    FileArea C9\n        L\n        Desc            x\n        Path   D:\\GOOD\\\n    "
+       "End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"the first colon from position 9 counts",
        "FileArea TWO\nL\nDesc            x\nX:\\ ...........D:\\GOOD\\\nEnd\n",
-       "    FileArea TWO\n        L\n        Desc            x\n        X:\\ ...........D:\\GOOD\\\n"
+       "    FileArea TWO\n        L\n        Desc            x\n        X:\\ "
+       "...........D:\\GOOD\\\n"
        "    End\n\n",
        "Request path D:\\GOOD\\\n", ""},
       {"trailing spaces belong to the path",
@@ -131,8 +139,8 @@ TEST_F(ConversionTest, HowItemsAndRecordLinesAreRead) {
        "    FileArea ONE\n        L\n        D\n        P       D:\\GOOD\\\n    End\n\n",
        "Request path \n", ""},
       {"two areas on the same missing directory",
-       "FileArea A\nL\nD\nP       D:\\NODIR\\\nEnd\nFileArea B\nL\nD\nP       D:\\NODIR\\\nEnd\n", "",
-       "",
+       "FileArea A\nL\nD\nP       D:\\NODIR\\\nEnd\nFileArea B\nL\nD\nP       D:\\NODIR\\\nEnd\n",
+       "", "",
        "* Error  76  Path not found D:\\NODIR\\FILES.BBS\n"
        "* Error  76  Path not found D:\\NODIR\\FILES.BBS\n"},
       {"a blank end of the listing", "FileDiv x\n   ", "FileDiv x\n \n", "", ""},
@@ -163,7 +171,8 @@ struct FailingCase {
 TEST_F(ConversionTest, ErrorsOfTheListingEndTheRun) {
   const std::string good = "FileArea G\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n";
   const std::string goodBlock =
-      "    FileArea G\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    End\n\n";
+      "    FileArea G\n        L\n        Desc            x\n        P       D:\\GOOD\\\n    "
+      "End\n\n";
   const FailingCase cases[] = {
       {"listing ends inside the first record", "FileArea A\nL\nD\n", 62, "Input past end of file",
        "", ""},
@@ -175,8 +184,8 @@ TEST_F(ConversionTest, ErrorsOfTheListingEndTheRun) {
        "Illegal function call", goodBlock, "Request path D:\\GOOD\\\n"},
       {"record line 3 of 32766 characters",
        "FileArea A\nL\nD\n" + std::string(32766, 'x') + "\nEnd\n", 6, "Overflow", "", ""},
-      {"empty record line 2",
-       good + "FileArea E\nL\n\nP       D:\\GOOD\\\nEnd\n" + good, 5, "Illegal function call",
+      {"empty record line 2", good + "FileArea E\nL\n\nP       D:\\GOOD\\\nEnd\n" + good, 5,
+       "Illegal function call",
        goodBlock + "    FileArea E\n        L\n        \n        P       D:\\GOOD\\\n    End\n\n",
        "Request path D:\\GOOD\\\nRequest path "},
   };
@@ -191,6 +200,21 @@ TEST_F(ConversionTest, ErrorsOfTheListingEndTheRun) {
     EXPECT_EQ(dir.read("REQ.OUT"), crlf(c.requestFile));
     EXPECT_EQ(dir.read("KELPOD3.LOG"), "");
   }
+}
+
+// An error the trap's handler does not log is reported at the statement that
+// raised it, whether or not an earlier area armed the trap.
+TEST_F(ConversionTest, ArmedTrapKeepsThePlaceOfTheReport) {
+  const std::string good = "FileArea G\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n";
+  const std::string failing = "FileArea A\nL\nD\nnothing\nEnd\n";
+  const std::regex address("at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n$");
+  std::smatch unarmed;
+  std::smatch armed;
+  const std::string first = convert(crlf(failing)).output;
+  const std::string later = convert(crlf(good + failing)).output;
+  ASSERT_TRUE(std::regex_search(first, unarmed, address)) << first;
+  ASSERT_TRUE(std::regex_search(later, armed, address)) << later;
+  EXPECT_EQ(armed[1].str(), unarmed[1].str());
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ std::string Scratch::read(const std::string& relative) const {
   return bytes.str();
 }
 
-bool Scratch::exists(const std::string& relative) const { return fs::exists(pathOf(relative)); }
+bool Scratch::exists(const std::string& relative) const {
+  return fs::exists(pathOf(relative));
+}
 
 ProgramRun Scratch::run(const std::string& relative,
                         const std::vector<std::string>& environment) const {
@@ -60,8 +62,8 @@ ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& rela
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::string directory = pathOf(relative);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 

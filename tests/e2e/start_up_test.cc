@@ -24,7 +24,8 @@ std::string afterTitleBox(const std::string& output) {
 
 // The fatal report's one line: the message and a place "XXXX:YYYY".
 void expectReport(const std::string& rest, const std::string& message) {
-  std::regex report("\r\n" + message + " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  std::regex report("\r\n" + message +
+                    " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
   EXPECT_TRUE(std::regex_match(rest, report)) << rest;
 }
 
