@@ -23,13 +23,24 @@ namespace {
 
 constexpr const char* kUsualConfiguration = "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n";
 constexpr const char* kAreaNames[] = {"A", "B", "C", "D", "E", "F"};
-constexpr HostStatus kStatuses[] = {
-    HostStatus::NotFound,   HostStatus::NoSuchDirectory, HostStatus::IsDirectory,
-    HostStatus::AccessDenied, HostStatus::Locked,        HostStatus::NoSpace,
-    HostStatus::DirectoryFull, HostStatus::TooManyOpen,  HostStatus::NameTooLong,
-    HostStatus::IoError,    HostStatus::Other};
+constexpr HostStatus kStatuses[] = {HostStatus::NotFound,      HostStatus::NoSuchDirectory,
+                                    HostStatus::IsDirectory,   HostStatus::AccessDenied,
+                                    HostStatus::Locked,        HostStatus::NoSpace,
+                                    HostStatus::DirectoryFull, HostStatus::TooManyOpen,
+                                    HostStatus::NameTooLong,   HostStatus::IoError,
+                                    HostStatus::Other};
 
-enum class FaultKind { None, DiskSpace, Write, Truncate, Close, Open, Create, Read, kMaxValue = Read };
+enum class FaultKind {
+  None,
+  DiskSpace,
+  Write,
+  Truncate,
+  Close,
+  Open,
+  Create,
+  Read,
+  kMaxValue = Read
+};
 
 // Everything a run starts from, taken from the fuzz input once.
 struct Setup {
@@ -43,8 +54,8 @@ struct Setup {
 };
 
 bool writeSide(FaultKind kind) {
-  return kind == FaultKind::DiskSpace || kind == FaultKind::Write ||
-         kind == FaultKind::Truncate || kind == FaultKind::Close;
+  return kind == FaultKind::DiskSpace || kind == FaultKind::Write || kind == FaultKind::Truncate ||
+         kind == FaultKind::Close;
 }
 
 Setup readSetup(FuzzedDataProvider& input) {
@@ -153,9 +164,9 @@ RunResult runOnce(const Setup& setup, bool withFault) {
   }
   require(TextStore::instance().used() == storeBefore, "every text is given back");
   require(host.openHandleCount() == 0, "every file is closed at the end");
-  require(result.status == 0 || (result.status < 255 &&
-                                 messageText(result.status) != messageText(255)),
-          "the status is 0 or a numbered error");
+  require(
+      result.status == 0 || (result.status < 255 && messageText(result.status) != messageText(255)),
+      "the status is 0 or a numbered error");
   result.output = host.output();
   if (!setup.outputTerminal) {
     if (result.status == 0) {

@@ -3,7 +3,7 @@
 // directories) and random names: a full name keeps the DOS rules and resolves
 // to itself, and each lookup agrees with a plain walk of the tree that lists
 // every directory and picks exact name, upper-case form, DOS form, first in
-// byte order: the cache and the exact-path shortcut change nothing.
+// byte order: the cache, the exact-path attempts and shortcuts change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -32,11 +32,13 @@ const char* const kWorkingDirectories[] = {
      "abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh")};
 
 bool forbidden(unsigned char c) {
-  return c < 32 || c >= 127 || std::string_view("\"+,:;<=>[]|*?").find(static_cast<char>(c)) !=
-                                   std::string_view::npos;
+  return c < 32 || c >= 127 ||
+         std::string_view("\"+,:;<=>[]|*?").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool separator(char c) { return c == '\\' || c == '/'; }
+bool separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> parts(1);
@@ -89,7 +91,8 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
       if (rank < 3 && std::tuple(rank, name) < best) best = {rank, name};
     }
     if (std::get<0>(best) < 3) chosen = std::get<1>(best);
-    const std::string path = (directory == "/" ? "" : directory) + "/" + (chosen.empty() ? part : chosen);
+    const std::string path =
+        (directory == "/" ? "" : directory) + "/" + (chosen.empty() ? part : chosen);
     if (chosen.empty()) {
       if (i + 1 < parts.size()) return {};
       return {HostPathKind::NewName, path, {}};
@@ -97,6 +100,30 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
     directory = path;
   }
   return {HostPathKind::Found, directory, {}};
+}
+
+bool operator==(const HostPath& left, const HostPath& right) {
+  return left.kind == right.kind &&
+         (left.kind == HostPathKind::NoDirectory || left.path == right.path);
+}
+
+// As a channel finds a file: its exact host path first, and only when that is
+// missing the mapping, told (or not) what the attempt showed. A file the exact
+// path reaches, openable or not, is Found there.
+HostPath lookUp(Host& host, HostPathMap& paths, const std::string& fullName, bool tellAttempt) {
+  const std::optional<std::string> exact = paths.exactPath(fullName);
+  if (!exact) return {};
+  const HostResult<FileHandle> opened = host.openForReading(*exact);
+  if (opened.ok()) host.closeFile(opened.value);
+  if (opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory) {
+    return {HostPathKind::Found, *exact, {}};
+  }
+  ExactAttempt attempt = ExactAttempt::None;
+  if (tellAttempt) {
+    attempt = opened.status == HostStatus::NotFound ? ExactAttempt::FileMissing
+                                                    : ExactAttempt::DirectoryMissing;
+  }
+  return paths.lookUp(fullName, attempt);
 }
 
 std::string hostName(FuzzedDataProvider& input) {
@@ -115,8 +142,8 @@ void plantTree(FakeHost& host, FuzzedDataProvider& input) {
   host.addDirectory("/BBS");
   const int entries = input.ConsumeIntegralInRange(0, 12);
   for (int i = 0; i < entries; ++i) {
-    const std::string& parent = directories[input.ConsumeIntegralInRange<std::size_t>(
-        0, directories.size() - 1)];
+    const std::string& parent =
+        directories[input.ConsumeIntegralInRange<std::size_t>(0, directories.size() - 1)];
     const std::string path = (parent == "/" ? "" : parent) + "/" + hostName(input);
     if (!planted.insert(path).second || host.exists(path)) continue;
     switch (input.ConsumeIntegralInRange(0, 4)) {
@@ -133,8 +160,9 @@ void plantTree(FakeHost& host, FuzzedDataProvider& input) {
         directories.push_back(path);
         break;
       case 3:
-        host.addSymlink(path, directories[input.ConsumeIntegralInRange<std::size_t>(
-                                  0, directories.size() - 1)]);
+        host.addSymlink(
+            path,
+            directories[input.ConsumeIntegralInRange<std::size_t>(0, directories.size() - 1)]);
         break;
       default:
         host.addSymlink(path, path);  // a loop
@@ -158,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plantTree(host, input);
   const Drives drives = Drives::fromHost(host);
   HostPathMap paths(host, drives);
+  const bool tellAttempts = input.ConsumeBool();
 
   // The names to resolve, one a line.
   const std::string names = input.ConsumeRemainingBytesAsString();
@@ -181,12 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkFullName(resolved.fullName);
     require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
             "a full name resolves to itself");
-    const HostPath mapped = paths.lookUp(resolved.fullName);
     const HostPath walked = walk(host, drives, resolved.fullName);
-    require(mapped.kind == walked.kind, "the mapping finds what the walk finds");
-    if (mapped.kind != HostPathKind::NoDirectory) {
-      require(mapped.path == walked.path, "the mapping names the host path the walk names");
-    }
+    require(lookUp(host, paths, resolved.fullName, tellAttempts) == walked,
+            "the mapping finds what the walk finds");
   }
   return 0;
 }

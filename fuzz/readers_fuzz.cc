@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Read& read : script) read = static_cast<Read>(input.ConsumeIntegralInRange(0, 3));
   // Now and then a short body repeated reaches the long values that a text
   // cannot hold.
-  const int repeats = input.ConsumeBool() ? 1 << input.ConsumeIntegralInRange(0, 12) : 1;
+  const bool repeated = input.ConsumeIntegralInRange(0, 7) == 0;
+  const int repeats = repeated ? 1 << input.ConsumeIntegralInRange(0, 12) : 1;
   const std::string body = input.ConsumeRemainingBytesAsString();
   std::string bytes;
   for (int i = 0; i < repeats && bytes.size() + body.size() <= kMaxFileSize; ++i) bytes += body;

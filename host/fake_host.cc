@@ -432,6 +432,12 @@ bool FakeHost::isCharacterDevice(FileHandle file) {
   return open && open->node->kind == NodeKind::CharacterDevice;
 }
 
+FileId FakeHost::fileId(FileHandle file) {
+  std::lock_guard lock(mutex_);
+  OpenFile* open = openFile(file);
+  return open ? open->node->id : FileId{};
+}
+
 HostStatus FakeHost::closeFile(FileHandle file) {
   std::lock_guard lock(mutex_);
   if (handles_.erase(file) == 0) return HostStatus::Other;

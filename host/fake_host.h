@@ -116,6 +116,7 @@ class FakeHost : public Host {
   HostStatus truncateFile(FileHandle file) override;
   HostResult<std::int64_t> fileSize(FileHandle file) override;
   bool isCharacterDevice(FileHandle file) override;
+  FileId fileId(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
   HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;

@@ -63,7 +63,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Files. A handle is owned by the caller until closeFile.
+  // Files. A handle is owned by the caller until closeFile. What an open
+  // learns of its file (kind, identity, length) stays with the handle, so that
+  // isCharacterDevice and fileId cost no call to the operating system.
   virtual HostResult<FileHandle> openForReading(const std::string& path) = 0;
   // Opens an existing file for writing only, without cutting it off.
   virtual HostResult<FileHandle> openForWriting(const std::string& path) = 0;
@@ -76,8 +78,15 @@ class Host {
                                             std::size_t size) = 0;
   // Cuts the file off at its start.
   virtual HostStatus truncateFile(FileHandle file) = 0;
+  // The file's length now. Right after the open of `file`, before this host
+  // has made any other file or stream call, the length the open itself saw
+  // is the answer: nothing this process did since could have changed or
+  // revealed a change, so it is the answer a fresh query would give.
   virtual HostResult<std::int64_t> fileSize(FileHandle file) = 0;
+  // A stream without a length (a character device, FIFO or socket).
   virtual bool isCharacterDevice(FileHandle file) = 0;
+  // The identity of the open file, equal to pathInfo's for its names.
+  virtual FileId fileId(FileHandle file) = 0;
   virtual HostStatus closeFile(FileHandle file) = 0;
 
   // Directories and names.
@@ -95,7 +104,8 @@ class Host {
   // Whether the locale asks for UTF-8 output.
   virtual bool utf8Locale() = 0;
   // Puts the terminal on standard input in key-by-key mode without echo
-  // (Ctrl+C still raises SIGINT) and remembers its old modes.
+  // (Ctrl+C still raises SIGINT; Ctrl+Z is an ordinary key) and remembers its
+  // old modes.
   virtual void enterKeyMode() = 0;
   // Puts back the modes saved by enterKeyMode; harmless when none were saved.
   virtual void restoreTerminalModes() = 0;

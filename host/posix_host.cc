@@ -113,36 +113,19 @@ bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
 
-// Checks a freshly opened descriptor: a directory is refused, a stream is put
-// back into blocking mode, and a regular file must not carry another
-// process's lock that conflicts with `lockType` over the whole file.
-HostResult<FileHandle> finishOpen(int fd, short lockType) {
-  struct stat info {};
-  HostStatus status = HostStatus::Ok;
-  if (fstat(fd, &info) != 0) {
-    status = statusOf(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    status = HostStatus::IsDirectory;
-  } else if (!S_ISREG(info.st_mode)) {
-    if (fcntl(fd, F_SETFL, 0) != 0) status = statusOf(errno);
-  } else {
-    struct flock lock {};
-    lock.l_type = lockType;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) status = HostStatus::Locked;
-  }
-  if (status != HostStatus::Ok) {
-    close(fd);
-    return {status};
-  }
-  return {HostStatus::Ok, fd};
-}
-
-HostResult<FileHandle> openExisting(const std::string& path, int access, short lockType) {
-  int fd = retryInterrupted(
-      [&] { return open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) return {statusForPath(errno, path)};
-  return finishOpen(fd, lockType);
+// Checks a freshly opened descriptor, whose fstat goes into `info`: a
+// directory is refused, a stream is put back into blocking mode, and a
+// regular file must not carry another process's lock that conflicts with
+// `lockType` over the whole file.
+HostStatus checkOpened(int fd, short lockType, struct stat& info) {
+  if (fstat(fd, &info) != 0) return statusOf(errno);
+  if (S_ISDIR(info.st_mode)) return HostStatus::IsDirectory;
+  if (!S_ISREG(info.st_mode)) return fcntl(fd, F_SETFL, 0) == 0 ? HostStatus::Ok : statusOf(errno);
+  struct flock lock {};
+  lock.l_type = lockType;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return HostStatus::Locked;
+  return HostStatus::Ok;
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -175,6 +158,33 @@ PosixHost::~PosixHost() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
+HostResult<FileHandle> PosixHost::openExisting(const std::string& path, int access,
+                                               short lockType) {
+  forgetFreshOpen();
+  int fd = retryInterrupted(
+      [&] { return open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) return {statusForPath(errno, path)};
+  struct stat info {};
+  const HostStatus status = checkOpened(fd, lockType, info);
+  if (status != HostStatus::Ok) {
+    close(fd);
+    return {status};
+  }
+  const auto slot = static_cast<std::size_t>(fd);
+  if (slot >= facts_.size()) facts_.resize(slot + 1);
+  facts_[slot] = OpenFacts{
+      isStream(info.st_mode),
+      FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+      static_cast<std::int64_t>(info.st_size)};
+  freshlyOpened_.store(fd, std::memory_order_relaxed);
+  return {HostStatus::Ok, fd};
+}
+
+const PosixHost::OpenFacts* PosixHost::factsOf(FileHandle file) const {
+  const auto slot = static_cast<std::size_t>(file);
+  return file >= 0 && slot < facts_.size() && facts_[slot] ? &*facts_[slot] : nullptr;
+}
+
 HostResult<FileHandle> PosixHost::openForReading(const std::string& path) {
   return openExisting(path, O_RDONLY, F_RDLCK);
 }
@@ -184,6 +194,7 @@ HostResult<FileHandle> PosixHost::openForWriting(const std::string& path) {
 }
 
 HostStatus PosixHost::createFile(const std::string& path) {
+  forgetFreshOpen();
   int fd = retryInterrupted(
       [&] { return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) {
@@ -194,6 +205,7 @@ HostStatus PosixHost::createFile(const std::string& path) {
 }
 
 HostResult<std::size_t> PosixHost::readFile(FileHandle file, char* buffer, std::size_t size) {
+  forgetFreshOpen();
   ssize_t count = retryInterrupted([&] { return read(file, buffer, size); });
   if (count < 0) return {statusOf(errno)};
   return {HostStatus::Ok, static_cast<std::size_t>(count)};
@@ -202,6 +214,7 @@ HostResult<std::size_t> PosixHost::readFile(FileHandle file, char* buffer, std::
 // A full device or a file at its size limit shows as a short count with
 // status Ok; any other refusal as its status with the count taken so far.
 HostResult<std::size_t> PosixHost::writeFile(FileHandle file, const char* data, std::size_t size) {
+  forgetFreshOpen();
   std::size_t taken = 0;
   while (taken < size) {
     ssize_t written = retryInterrupted([&] { return write(file, data + taken, size - taken); });
@@ -217,31 +230,40 @@ HostResult<std::size_t> PosixHost::writeFile(FileHandle file, const char* data, 
 
 // A stream has nothing to cut off, so truncating one succeeds.
 HostStatus PosixHost::truncateFile(FileHandle file) {
+  forgetFreshOpen();
   if (retryInterrupted([&] { return ftruncate(file, 0); }) == 0) return HostStatus::Ok;
-  int error = errno;
-  struct stat info {};
-  if (error == EINVAL && fstat(file, &info) == 0 && !S_ISREG(info.st_mode)) return HostStatus::Ok;
-  return statusOf(error);
+  if (errno == EINVAL && isCharacterDevice(file)) return HostStatus::Ok;
+  return statusOf(errno);
 }
 
 HostResult<std::int64_t> PosixHost::fileSize(FileHandle file) {
+  if (file == freshlyOpened_.load(std::memory_order_relaxed))
+    return {HostStatus::Ok, factsOf(file)->size};
   struct stat info {};
   if (fstat(file, &info) != 0) return {statusOf(errno)};
   return {HostStatus::Ok, static_cast<std::int64_t>(info.st_size)};
 }
 
 bool PosixHost::isCharacterDevice(FileHandle file) {
-  struct stat info {};
-  return fstat(file, &info) == 0 && isStream(info.st_mode);
+  const OpenFacts* facts = factsOf(file);
+  return facts && facts->stream;
+}
+
+FileId PosixHost::fileId(FileHandle file) {
+  const OpenFacts* facts = factsOf(file);
+  return facts ? facts->id : FileId{};
 }
 
 // The descriptor is released even when close reports an error.
 HostStatus PosixHost::closeFile(FileHandle file) {
+  forgetFreshOpen();
+  if (factsOf(file)) facts_[static_cast<std::size_t>(file)].reset();
   if (close(file) == 0 || errno == EINTR) return HostStatus::Ok;
   return statusOf(errno);
 }
 
 PathInfo PosixHost::pathInfo(const std::string& path) {
+  forgetFreshOpen();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return PathInfo{};
   PathKind kind = S_ISREG(info.st_mode)   ? PathKind::File
@@ -252,6 +274,7 @@ PathInfo PosixHost::pathInfo(const std::string& path) {
 }
 
 HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
+  forgetFreshOpen();
   DIR* directory = opendir(path.c_str());
   if (!directory) return {statusForPath(errno, path)};
   std::vector<std::string> names;
@@ -289,10 +312,12 @@ bool PosixHost::isTerminal(StdStream stream) {
 }
 
 void PosixHost::writeOutput(const char* data, std::size_t size) {
+  forgetFreshOpen();
   writeAll(kOutputFd, data, size);
 }
 
 void PosixHost::writeErrorOutput(const char* data, std::size_t size) {
+  forgetFreshOpen();
   writeAll(kErrorFd, data, size);
 }
 
@@ -321,6 +346,9 @@ void PosixHost::enterKeyMode() {
   savedModes_ = std::make_unique<SavedModes>(SavedModes{modes});
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  // Ctrl+Z is an ordinary key: a run stopped by it would leave the shell a
+  // terminal without echo and with its cursor hidden.
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(kInputFd, TCSADRAIN, &modes);
@@ -369,6 +397,7 @@ void PosixHost::watchSignals() {
 }
 
 int PosixHost::takeSignal() {
+  if (pendingSignals.load(std::memory_order_relaxed) == 0) return 0;
   for (int signal : kWatchedSignals) {
     unsigned bit = signalBit(signal);
     if (pendingSignals.fetch_and(~bit) & bit) return signal;

@@ -1,11 +1,14 @@
 // PosixHost: the Host of a Linux process. Host failures are reduced to
 // HostStatus from errno; another process's conflicting fcntl lock counts as
 // Locked; FIFOs and sockets count as character devices (streams without a
-// length); a working directory that no longer exists reads as "/".
+// length); a working directory that no longer exists reads as "/". An open
+// costs the open, one fstat and, for a regular file, one lock test.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/host.h"
 
@@ -26,6 +29,7 @@ class PosixHost : public Host {
   HostStatus truncateFile(FileHandle file) override;
   HostResult<std::int64_t> fileSize(FileHandle file) override;
   bool isCharacterDevice(FileHandle file) override;
+  FileId fileId(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
   HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;
@@ -50,7 +54,24 @@ class PosixHost : public Host {
 
  private:
   struct SavedModes;
+  // What the fstat of an open learned; kept until the handle is closed.
+  struct OpenFacts {
+    bool stream = false;
+    FileId id;
+    std::int64_t size = 0;
+  };
+  static constexpr FileHandle kNoHandle = -1;
 
+  HostResult<FileHandle> openExisting(const std::string& path, int access, short lockType);
+  // The facts of a handle this host opened, or null.
+  const OpenFacts* factsOf(FileHandle file) const;
+  // A file or stream call other than an open: sizes must be asked again.
+  void forgetFreshOpen() { freshlyOpened_.store(kNoHandle, std::memory_order_relaxed); }
+
+  std::vector<std::optional<OpenFacts>> facts_;  // indexed by descriptor
+  // The handle whose open was the last file or stream call, or kNoHandle.
+  // Atomic: the screen may be drawn from a thread of its own.
+  std::atomic<FileHandle> freshlyOpened_ = kNoHandle;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::unique_ptr<SavedModes> savedModes_;

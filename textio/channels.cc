@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
-#include <map>
 #include <new>
 #include <utility>
 
@@ -30,9 +30,26 @@ bool validNumber(std::int16_t number) {
   return number >= 1 && number <= kLastChannel;
 }
 
+constexpr int kDiskFull = 61;
+
+// The first byte of [start, stop) that is one of `bytes`, or `stop`.
+const char* firstOf(const char* start, const char* stop, std::initializer_list<char> bytes) {
+  for (const char byte : bytes) {
+    const auto count = static_cast<std::size_t>(stop - start);
+    if (const void* found = std::memchr(start, byte, count)) stop = static_cast<const char*>(found);
+  }
+  return stop;
+}
+
 // A refused read, write, cut-off or close.
 int refusalError(HostStatus status) {
   return status == HostStatus::Locked ? 70 : 75;
+}
+
+// A failed write-out as the channel reports it: a character device reports
+// every write it did not take as a device error.
+int writeOutError(const Channel& channel, int error) {
+  return error != 0 && channel.characterDevice ? 57 : error;
 }
 
 // A failed open: the conditions every open tells apart, and `otherwise`.
@@ -63,6 +80,42 @@ int createError(HostStatus status) {
   }
 }
 
+// The open channels, each found by its number in one step.
+class ChannelTable {
+ public:
+  // The open channel of `number`, or null; any number may be asked.
+  Channel* find(std::int16_t number) const {
+    return validNumber(number) ? slots_[static_cast<std::size_t>(number)].get() : nullptr;
+  }
+  Channel& add(std::unique_ptr<Channel> channel) {
+    auto& slot = slots_[static_cast<std::size_t>(channel->number)];
+    slot = std::move(channel);
+    return *slot;
+  }
+  void remove(std::int16_t number) { slots_[static_cast<std::size_t>(number)].reset(); }
+  // The open channel with the lowest number, or null.
+  Channel* lowest() const {
+    auto found = std::find_if(slots_.begin(), slots_.end(),
+                              [](const std::unique_ptr<Channel>& slot) { return slot != nullptr; });
+    return found == slots_.end() ? nullptr : found->get();
+  }
+  // Whether `test` holds for an open channel, asked in the order of numbers.
+  template <typename Test>
+  bool anyOf(Test test) const {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [&](const std::unique_ptr<Channel>& slot) { return slot && test(*slot); });
+  }
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const std::unique_ptr<Channel>& slot : slots_) {
+      if (slot) visit(*slot);
+    }
+  }
+
+ private:
+  std::array<std::unique_ptr<Channel>, kLastChannel + 1> slots_{};
+};
+
 }  // namespace
 
 class Channels::Impl {
@@ -72,9 +125,9 @@ class Channels::Impl {
 
   // The open channel of `number`: error 52 when there is none.
   Channel& existing(std::int16_t number) {
-    auto found = open.find(number);
-    if (found == open.end()) raiseError(52);
-    return *found->second;
+    Channel* channel = open.find(number);
+    if (!channel) raiseError(52);
+    return *channel;
   }
 
   Channel& readableChannel(std::int16_t number, int outputError) {
@@ -129,6 +182,22 @@ class Channels::Impl {
     value.push_back(static_cast<char>(byte));
     if (value.size() >= static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
   }
+  // Collects, as `collect` would one by one, the bytes waiting in the buffer
+  // up to the first of `ends` or of the bytes with a rule of their own (0,
+  // 26); true when it collected any. Each kind of byte is found by one
+  // memchr within what is left, which beats a test of every byte.
+  bool collectRun(Channel& channel, std::initializer_list<char> ends) {
+    if (!channel.moreData) return false;
+    const char* start = channel.buffer.data() + channel.bufferPosition;
+    const std::size_t room = static_cast<std::size_t>(Text::kMaxLength) - value.size();
+    const char* limit = start + std::min(room, channel.bufferFill - channel.bufferPosition);
+    const char* stop = firstOf(start, firstOf(start, limit, ends), {'\0', kEndOfData});
+    if (stop == start) return false;
+    value.append(start, stop);
+    channel.bufferPosition += static_cast<std::size_t>(stop - start);
+    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+    return true;
+  }
   void readQuoted(Channel& channel);
   void readBare(Channel& channel, int first);
   std::string_view bareValue() const;
@@ -137,7 +206,7 @@ class Channels::Impl {
   Host& host;
   Drives drives;
   HostPathMap paths;
-  std::map<std::int16_t, std::unique_ptr<Channel>> open;
+  ChannelTable open;
   std::string value;  // the bytes collected by the read in progress
 };
 
@@ -146,10 +215,9 @@ namespace {
 // A channel taken by an open: given back when the open fails.
 class PendingChannel {
  public:
-  PendingChannel(std::map<std::int16_t, std::unique_ptr<Channel>>& table, Channel& channel)
-      : table_(table), channel_(channel) {}
+  PendingChannel(ChannelTable& table, Channel& channel) : table_(table), channel_(channel) {}
   ~PendingChannel() {
-    if (!kept_) table_.erase(channel_.number);
+    if (!kept_) table_.remove(channel_.number);
   }
   PendingChannel(const PendingChannel&) = delete;
   PendingChannel& operator=(const PendingChannel&) = delete;
@@ -158,7 +226,7 @@ class PendingChannel {
   void keep() { kept_ = true; }
 
  private:
-  std::map<std::int16_t, std::unique_ptr<Channel>>& table_;
+  ChannelTable& table_;
   Channel& channel_;
   bool kept_ = false;
 };
@@ -183,13 +251,13 @@ void Channels::Impl::openChannel(std::int16_t number, const Text& name, ChannelM
 // Puts a new channel for `number` into the table.
 Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string fullName) {
   if (!validNumber(number)) raiseError(52);
-  if (open.contains(number)) raiseError(55);
+  if (open.find(number)) raiseError(55);
   try {
     auto channel = std::make_unique<Channel>();
     channel->number = number;
     channel->mode = mode;
     channel->fullName = std::move(fullName);
-    return *open.emplace(number, std::move(channel)).first->second;
+    return open.add(std::move(channel));
   } catch (const std::bad_alloc&) {
     raiseError(7);
   }
@@ -205,22 +273,29 @@ void Channels::Impl::openDevice(Channel& channel) {
   channel.bufferCapacity = 1;
 }
 
+// The file is opened by its exact host name first; only when that name is
+// missing is the host searched for the name in another case or DOS form.
 void Channels::Impl::openFileForInput(Channel& channel) {
-  const HostPath target = paths.lookUp(channel.fullName);
-  if (target.kind == HostPathKind::NoDirectory) raiseError(76);
-  if (target.kind == HostPathKind::NewName) raiseError(53);
-  const HostResult<FileHandle> opened = host.openForReading(target.path);
+  const std::optional<std::string> exact = paths.exactPath(channel.fullName);
+  if (!exact) raiseError(76);
+  HostResult<FileHandle> opened = host.openForReading(*exact);
+  if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
+    const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
+                                                               ? ExactAttempt::FileMissing
+                                                               : ExactAttempt::DirectoryMissing);
+    if (target.kind == HostPathKind::NoDirectory) raiseError(76);
+    if (target.kind == HostPathKind::NewName) raiseError(53);
+    opened = host.openForReading(target.path);
+  }
   if (!opened.ok()) raiseError(openError(opened.status, 53));
   channel.handle = opened.value;
-  const PathInfo info = target.info ? *target.info : host.pathInfo(target.path);
-  if (info.kind != PathKind::Missing) channel.fileId = info.id;
+  channel.fileId = host.fileId(channel.handle);
   channel.characterDevice = host.isCharacterDevice(channel.handle);
   if (channel.characterDevice) channel.bufferCapacity = 1;
 }
 
 bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<FileId>& id) const {
-  return std::any_of(open.begin(), open.end(), [&](const auto& entry) {
-    const Channel& other = *entry.second;
+  return open.anyOf([&](const Channel& other) {
     if (other.number == channel.number) return false;
     return other.fullName == channel.fullName || (id && other.fileId == id);
   });
@@ -237,10 +312,7 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
     channel.fileId = info->id;
   }
   channel.handle = openForWriting(target.path);
-  if (!channel.fileId) {
-    const PathInfo created = host.pathInfo(target.path);
-    if (created.kind != PathKind::Missing) channel.fileId = created.id;
-  }
+  if (!channel.fileId) channel.fileId = host.fileId(channel.handle);
   channel.characterDevice = host.isCharacterDevice(channel.handle);
   if (channel.characterDevice) channel.bufferCapacity = 1;
   channel.truncatePending = !channel.characterDevice;
@@ -293,29 +365,30 @@ int Channels::Impl::writeOut(Channel& channel) {
       host.writeFile(channel.handle, channel.buffer.data(), waiting);
   if (!written.ok() && written.status != HostStatus::NoSpace) return refusalError(written.status);
   channel.bufferPosition = 0;
-  return written.ok() && written.value == waiting ? 0 : 61;
+  return written.ok() && written.value == waiting ? 0 : kDiskFull;
 }
 
 // A write-out while the channel stays in use: a full disk closes it.
 void Channels::Impl::writeOutOrFail(Channel& channel) {
   const int error = writeOut(channel);
-  if (error == 61) {
+  const int reported = writeOutError(channel, error);
+  if (error == kDiskFull) {
     host.closeFile(channel.handle);
-    open.erase(channel.number);
+    open.remove(channel.number);
   }
-  if (error != 0) raiseError(error);
+  if (reported != 0) raiseError(reported);
 }
 
 void Channels::Impl::close(std::int16_t number) {
-  auto found = open.find(number);
-  if (found == open.end()) return;
-  Channel& channel = *found->second;
-  int error = channel.mode == ChannelMode::Output ? writeOut(channel) : 0;
+  Channel* found = open.find(number);
+  if (!found) return;
+  Channel& channel = *found;
+  int error = channel.mode == ChannelMode::Output ? writeOutError(channel, writeOut(channel)) : 0;
   if (channel.handle >= 0) {
     const HostStatus closed = host.closeFile(channel.handle);
     if (error == 0 && closed != HostStatus::Ok) error = refusalError(closed);
   }
-  open.erase(found);
+  open.remove(number);
   if (error != 0) raiseError(error);
 }
 
@@ -323,6 +396,7 @@ void Channels::Impl::readQuoted(Channel& channel) {
   for (int byte = next(channel); byte != kQuote; byte = next(channel)) {
     if (byte == kNoByte) return;
     if (byte != 0) collect(byte);
+    collectRun(channel, {kQuote});
   }
   const int after = skipSpaces(channel);
   if (after == kReturn) {
@@ -349,6 +423,7 @@ void Channels::Impl::readBare(Channel& channel, int first) {
       continue;
     }
     if (byte != 0) collect(byte);
+    collectRun(channel, {kReturn, kComma, kLineFeed});
     byte = next(channel);
   }
 }
@@ -379,6 +454,9 @@ void Channels::Impl::readLine(Channel& channel) {
     }
     afterLineFeed = byte == kLineFeed;
     if (byte != 0) collect(byte);
+    if (collectRun(channel, {kReturn, kLineFeed})) {
+      afterLineFeed = false;
+    }
   }
 }
 
@@ -399,7 +477,7 @@ void Channels::closeChannel(std::int16_t number) {
 }
 
 void Channels::closeAll() {
-  while (!impl_->open.empty()) impl_->close(impl_->open.begin()->first);
+  while (Channel* channel = impl_->open.lowest()) impl_->close(channel->number);
 }
 
 bool Channels::atEnd(std::int16_t number) {
@@ -447,7 +525,7 @@ Text Channels::readLine(std::int16_t number) {
 }
 
 bool Channels::isOpen(std::int16_t number) const {
-  return impl_->open.contains(number);
+  return impl_->open.find(number) != nullptr;
 }
 
 Channel& Channels::outputChannel(std::int16_t number) {
@@ -475,11 +553,11 @@ void Channels::writeBytes(Channel& channel, std::string_view bytes) {
 }
 
 void Channels::keepOldContentsOfUnwrittenFiles() {
-  for (auto& [number, channel] : impl_->open) {
-    if (channel->mode == ChannelMode::Output && !channel->receivedBytes) {
-      channel->truncatePending = false;
+  impl_->open.forEach([](Channel& channel) {
+    if (channel.mode == ChannelMode::Output && !channel.receivedBytes) {
+      channel.truncatePending = false;
     }
-  }
+  });
 }
 
 }  // namespace kelpod3

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@ namespace kelpod3 {
 namespace {
 
 using namespace std::string_literals;
+
+// When set, the next allocation of a channel's memory fails, as it does when
+// the host has no memory left (see operator new below).
+std::atomic<bool> failChannelAllocation{false};
 
 // A host whose current directory C:\BBS is /bbs.
 struct BbsHost : FakeHost {
@@ -292,6 +299,11 @@ TEST_F(ChannelsTest, OpenFailures) {
        }},
       {"NEW3.TXT", true, 75, [](FakeHost& h) { h.faults.create = {HostStatus::AccessDenied}; }},
       {"NEW4.TXT", true, 53, [](FakeHost& h) { h.faults.create = {HostStatus::NotFound}; }},
+      {"NEW5.TXT", true, 53,
+       [](FakeHost& h) {
+         h.faults.open = {HostStatus::NotFound, 1};
+       }},
+      {"", true, 52},
       {"SCRN:", true, 68},
       {"kybd:", true, 68},
       {"COM1:", false, 68},
@@ -320,6 +332,9 @@ TEST_F(ChannelsTest, ChannelNumbers) {
   for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}, std::int16_t{-1}}) {
     EXPECT_EQ(raisedError([&] { channels.openInput(number, "IN.TXT", Access::Stated); }), 52);
   }
+  for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}}) {
+    EXPECT_EQ(raisedError([&] { channels.openOutput(number, "NEW.TXT", Access::Stated); }), 52);
+  }
   channels.openInput(255, "IN.TXT", Access::Stated);
   EXPECT_EQ(raisedError([&] { channels.openInput(255, "IN.TXT", Access::Stated); }), 55);
   EXPECT_EQ(raisedError([&] { channels.openOutput(255, "NEW.TXT", Access::Stated); }), 55);
@@ -339,6 +354,17 @@ TEST_F(ChannelsTest, ChannelNumbers) {
   EXPECT_EQ(raisedError([&] { channels.atEndOfItems(2); }), 54);
   EXPECT_EQ(raisedError([&] { channels.readItem(2); }), 62);
   EXPECT_EQ(raisedError([&] { channels.readLine(2); }), 62);
+}
+
+TEST_F(ChannelsTest, NoMemoryForTheChannelRaises7) {
+  host.addFile("/bbs/in.txt", "x");
+  failChannelAllocation = true;
+  EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT", Access::Stated); }), 7);
+  EXPECT_FALSE(failChannelAllocation);
+  EXPECT_FALSE(channels.isOpen(1));
+  EXPECT_EQ(host.openHandleCount(), 0);
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), "x");
 }
 
 TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
@@ -521,7 +547,9 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
     c.fault(host);
     EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);
     EXPECT_EQ(channels.isOpen(2), c.staysOpen);
-    if (c.staysOpen) EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), 57);
+    if (c.staysOpen) {
+      EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), 57);
+    }
     EXPECT_FALSE(channels.isOpen(2));
     EXPECT_EQ(host.openHandleCount(), 0);
   }
@@ -543,3 +571,23 @@ TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
 
 }  // namespace
 }  // namespace kelpod3
+
+void* operator new(std::size_t size) {
+  if (size == sizeof(kelpod3::Channel) && kelpod3::failChannelAllocation.exchange(false)) {
+    throw std::bad_alloc();
+  }
+  for (;;) {
+    if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}

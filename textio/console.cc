@@ -30,6 +30,15 @@ bool isByteValue(std::optional<int> argument) {
   return !argument || (*argument >= 0 && *argument <= 255);
 }
 
+// The index of the first CR or LF in `bytes`, or npos; one pass, where
+// find_first_of would search the pair for every byte.
+std::size_t lineEndIn(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+  }
+  return std::string_view::npos;
+}
+
 bool hasControlByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 32; });
@@ -43,7 +52,9 @@ Console::Console(Host& host)
   if (!redirected_) view_ = std::make_unique<TerminalView>(host);
 }
 
-Console::~Console() = default;
+Console::~Console() {
+  stopDrawer();
+}
 
 void Console::writeByte(unsigned char byte) {
   writeBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1));
@@ -56,6 +67,7 @@ void Console::writeBytes(std::string_view bytes) {
     redirectedBytes(bytes);
     return;
   }
+  std::unique_lock lock = lockScreen();
   std::size_t start = static_cast<std::size_t>(cursorColumn_ - 1);
   if (start + bytes.size() <= kScreenColumns && !hasControlByte(bytes)) {
     std::memcpy(&cells_[cursorRow_ - 1][start], bytes.data(), bytes.size());
@@ -72,6 +84,7 @@ void Console::lineEnd() {
     redirectedLineEnd();
     return;
   }
+  std::unique_lock lock = lockScreen();
   screenLineEnd();
   screenChanged();
 }
@@ -81,12 +94,14 @@ int Console::printColumn() const {
 }
 
 void Console::clearScreen() {
+  std::unique_lock lock = lockScreen();
   blankScreen();
   screenChanged();
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column, std::optional<int> shown,
                      std::optional<int> start, std::optional<int> stop) {
+  std::unique_lock lock = lockScreen();
   try {
     if (!isByteValue(row) || !isByteValue(column) || !isByteValue(shown) || !isByteValue(start) ||
         !isByteValue(stop)) {
@@ -125,15 +140,15 @@ void Console::togglePrinterEcho() {
 
 void Console::flush() {
   writeOutOutput();
-  if (view_) view_->flush(cells_, cursor());
+  if (view_) {
+    std::unique_lock lock = lockScreen();
+    view_->flush(cells_, cursor());
+  }
   writeOutEcho();
 }
 
-void Console::refresh() {
-  if (view_) view_->drawIfDue(cells_, cursor());
-}
-
 void Console::restore() {
+  stopDrawer();
   cells_[kScreenRows - 1].fill(' ');
   cursorVisible_ = true;
   if (view_) view_->restore(cells_, cursor());
@@ -227,7 +242,7 @@ void Console::cursorLeft() {
 
 void Console::redirectedBytes(std::string_view bytes) {
   for (;;) {
-    std::size_t end = bytes.find_first_of("\r\n");
+    std::size_t end = lineEndIn(bytes);
     std::string_view run = bytes.substr(0, end);
     output_ += run;
     advanceRedirectedColumn(run.size());
@@ -270,8 +285,33 @@ void Console::echoLineEnd() {
   if (echo_.size() >= kBufferSize) writeOutEcho();
 }
 
+std::unique_lock<std::mutex> Console::lockScreen() {
+  return view_ ? std::unique_lock(screenMutex_) : std::unique_lock<std::mutex>();
+}
+
+// Called with the screen locked. The drawing thread starts with the first
+// change, which is drawn at once.
 void Console::screenChanged() {
-  if (view_) view_->changed(cells_, cursor());
+  if (!view_) return;
+  view_->changed(cells_, cursor());
+  if (!drawer_.joinable() && !drawerStopped_) drawer_ = std::thread([this] { drawWhenQuiet(); });
+}
+
+void Console::drawWhenQuiet() {
+  std::unique_lock lock(screenMutex_);
+  while (!drawerStopped_) {
+    drawerWake_.wait_for(lock, std::chrono::microseconds(TerminalView::kDrawIntervalMicros));
+    if (!drawerStopped_) view_->drawIfQuiet(cells_, cursor());
+  }
+}
+
+void Console::stopDrawer() {
+  {
+    std::unique_lock lock = lockScreen();
+    drawerStopped_ = true;
+  }
+  drawerWake_.notify_all();
+  if (drawer_.joinable()) drawer_.join();
 }
 
 ScreenCursor Console::cursor() const {

@@ -3,11 +3,14 @@
 // raw console text on standard output when it is not (`redirected`).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "host/host.h"
 #include "textio/terminal_view.h"
@@ -21,6 +24,12 @@ namespace kelpod3 {
 // column counts every other byte since the last line end (tabs and the other control bytes count
 // one each) and nothing wraps. Standard output is buffered and written in blocks; flush and restore
 // write out all of it.
+//
+// On a terminal the screen is drawn at most once per drawing interval while it changes. A change
+// left for later is drawn by a drawing thread once the screen has gone a whole interval without
+// changing, so that the terminal never lags behind a program that waits (for a slow input, say) or
+// works on without printing. Changes and drawings take turns under one lock; the thread ends with
+// restore.
 class Console {
  public:
   explicit Console(Host& host);
@@ -62,9 +71,6 @@ class Console {
 
   // Makes everything so far visible: buffered output written, the screen drawn.
   void flush();
-  // Draws a screen that changed, once the drawing interval has passed since
-  // the last drawing; cheap when nothing changed.
-  void refresh();
   // The end of the run: row 25 filled with spaces, the cursor shown at the
   // print position, the terminal's output state put back, everything written.
   void restore();
@@ -95,7 +101,10 @@ class Console {
   void advanceRedirectedColumn(std::size_t bytes);
   void echo(std::string_view bytes);
   void echoLineEnd();
+  std::unique_lock<std::mutex> lockScreen();
   void screenChanged();
+  void drawWhenQuiet();
+  void stopDrawer();
   ScreenCursor cursor() const;
   void writeOutOutput();
   void writeOutEcho();
@@ -114,6 +123,12 @@ class Console {
   bool echoOn_ = false;
   std::string echo_;  // echo not written yet
   std::unique_ptr<TerminalView> view_;
+  // The drawing thread and what it shares with the program, guarded by screenMutex_ with the
+  // cells, the print position and the view.
+  std::mutex screenMutex_;
+  std::condition_variable drawerWake_;
+  std::thread drawer_;
+  bool drawerStopped_ = false;
 };
 
 }  // namespace kelpod3

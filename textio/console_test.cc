@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/fake_host.h"
@@ -231,6 +233,22 @@ TEST(ConsoleEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
     console.flush();
     EXPECT_EQ(host.errorOutput(), expected + std::string(81, 'w'));
   }
+}
+
+// The program waits (for a slow input, say) right after a change that came
+// too soon after the last drawing: the drawing thread draws it.
+TEST(ConsoleScreen, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
+  Screen screen;
+  screen.console.writeBytes("a");
+  screen.host.clearOutput();
+  screen.console.writeBytes("b");
+  EXPECT_EQ(screen.host.output(), "");
+  screen.host.advanceClock(TerminalView::kDrawIntervalMicros);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (screen.host.output().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(screen.host.output(), "b");
 }
 
 TEST(ConsoleRestore, BlanksRow25AndShowsTheCursor) {

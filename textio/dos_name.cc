@@ -1,5 +1,6 @@
 #include "textio/dos_name.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -26,9 +27,28 @@ bool isSeparator(char c) {
 }
 
 bool isForbidden(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 32 || byte >= 127 ||
-         std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default: {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 32 || byte >= 127;
+    }
+  }
+}
+
+bool isWildcard(char c) {
+  return c == '*' || c == '?';
 }
 
 // The device word of `name` with its colon, or the empty string for a file.
@@ -51,6 +71,7 @@ class FullNameBuilder {
   explicit FullNameBuilder(std::string start) : componentStart_(start.size()) {
     if (start.size() > kMaxFullName) raiseError(64);
     fullName_ = std::move(start);
+    fullName_.reserve(kMaxFullName);
   }
 
   void add(char c) {
@@ -83,10 +104,13 @@ class FullNameBuilder {
     baseLength_ = 0;
   }
 
+  // Only a component that begins with "." has a dot and no base.
+  bool inDotsOnly() const { return dotSeen_ && baseLength_ == 0; }
+
   void addToComponent(char c) {
-    if (isForbidden(c) || component() == "..") raiseError(64);
+    if (isForbidden(c) || (inDotsOnly() && component() == "..")) raiseError(64);
     if (c == '.') {
-      if (dotSeen_ && component() != ".") raiseError(64);
+      if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(64);
       dotSeen_ = true;
     } else if (!dotSeen_) {
       if (baseLength_ == kMaxBaseName) {
@@ -147,7 +171,7 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
   FullNameBuilder builder(startOfFullName(drive, absolute, drives));
   for (const char c : rest) builder.add(c);
   std::string fullName = builder.finish();
-  if (name.find_first_of("*?") != std::string_view::npos) raiseError(64);
+  if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(64);
   return {std::move(fullName), false};
 }
 

@@ -49,8 +49,12 @@ Outcome apply(ErrorTrap& trap, Event event) {
   Outcome outcome;
   try {
     switch (event) {
-      case Event::Error5: outcome.resumedAt = trap.route(RunError{5}); break;
-      case Event::Error300: outcome.resumedAt = trap.route(RunError{300}); break;
+      case Event::Error5:
+        outcome.resumedAt = trap.route(RunError{5});
+        break;
+      case Event::Error300:
+        outcome.resumedAt = trap.route(RunError{300});
+        break;
       case Event::ResumeAt:
         try {
           outcome.resumedAt = trap.resumeAt(kResumed);
@@ -65,7 +69,9 @@ Outcome apply(ErrorTrap& trap, Event event) {
           outcome.resumedAt = trap.route(error);
         }
         break;
-      case Event::ArmAgain: trap.armTrap([](const RunError&) { return Place{99}; }); break;
+      case Event::ArmAgain:
+        trap.armTrap([](const RunError&) { return Place{99}; });
+        break;
     }
   } catch (const FatalEnd& end) {
     outcome.fatalNumber = end.number;

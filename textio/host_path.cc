@@ -16,34 +16,45 @@ std::string upperCase(std::string_view name) {
   return upper;
 }
 
-// The components of a path after its drive; empty ones (doubled or trailing
-// separators) name nothing and are left out.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
+// Calls `use` with each component of a path after its drive; empty ones
+// (doubled or trailing separators) name nothing and are left out.
+template <typename Use>
+void forEachComponent(std::string_view path, Use use) {
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
+    std::size_t end = start;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
+    if (end > start) use(path.substr(start, end - start));
     start = end + 1;
   }
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  forEachComponent(path, [&](std::string_view part) { parts.push_back(part); });
   return parts;
 }
 
-std::string childPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
+void appendComponent(std::string& path, std::string_view name) {
   if (path.back() != '/') path += '/';
   path += name;
-  return path;
 }
 
-// `directory` followed by the components from `first` on, as they are.
-std::string exactPath(const std::string& directory, const std::vector<std::string_view>& parts,
-                      std::size_t first) {
-  std::string path = directory;
-  for (std::size_t i = first; i < parts.size(); ++i) path = childPath(path, parts[i]);
-  return path;
+std::string childPath(std::string directory, std::string_view name) {
+  appendComponent(directory, name);
+  return directory;
 }
+
+// `directory` followed by the components from `first` up to `end`, as they are.
+std::string joinedPath(std::string directory, const std::vector<std::string_view>& parts,
+                       std::size_t first, std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) appendComponent(directory, parts[i]);
+  return directory;
+}
+
+// About the memory of one key in a listing's index: the node, its share of
+// the buckets and the key's bytes.
+constexpr std::size_t kKeyBytes = 80;
 
 }  // namespace
 
@@ -59,6 +70,7 @@ void HostPathMap::Listing::add(std::string name) {
   const auto index = static_cast<std::uint32_t>(names_.size());
   std::string upper = upperCase(name);
   std::string dos = dosForm(name);
+  bytes_ += sizeof(std::string) + name.size();
   names_.push_back(name);
   if (dos != upper) offer(std::move(dos), 2, index);
   if (upper != name) offer(std::move(upper), 1, index);
@@ -66,8 +78,12 @@ void HostPathMap::Listing::add(std::string name) {
 }
 
 void HostPathMap::Listing::offer(std::string key, int rank, std::uint32_t name) {
+  const std::size_t keyBytes = kKeyBytes + key.size();
   auto [found, added] = matches_.try_emplace(std::move(key), Match{rank, name});
-  if (added) return;
+  if (added) {
+    bytes_ += keyBytes;
+    return;
+  }
   Match& held = found->second;
   if (rank < held.rank || (rank == held.rank && names_[name] < names_[held.name])) {
     held = Match{rank, name};
@@ -81,23 +97,41 @@ const std::string* HostPathMap::Listing::find(const std::string& component) cons
 
 HostPathMap::HostPathMap(Host& host, const Drives& drives) : host_(host), drives_(drives) {}
 
-HostPath HostPathMap::lookUp(std::string_view fullName) {
+std::optional<std::string> HostPathMap::exactPath(std::string_view fullName) const {
+  if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
+  std::string path = drives_.hostRoot(fullName[0]);
+  path.reserve(path.size() + fullName.size());
+  forEachComponent(fullName.substr(2), [&](std::string_view part) { appendComponent(path, part); });
+  return path;
+}
+
+HostPath HostPathMap::lookUp(std::string_view fullName, ExactAttempt attempt) {
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   const std::vector<std::string_view> parts = components(fullName.substr(2));
   std::string directory = drives_.hostRoot(fullName[0]);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  std::size_t first = 0;
+  if (attempt == ExactAttempt::FileMissing && !parts.empty()) {
+    first = parts.size() - 1;
+    directory = joinedPath(std::move(directory), parts, 0, first);
+  }
+  // While every component so far is its exact host name, the exact path of
+  // the rest is the one the attempt already tried.
+  bool onExactPath = true;
+  for (std::size_t i = first; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::optional<Listing> once;
     const Listing* listing = nullptr;
     if (auto cached = cache_.find(directory); cached != cache_.end()) {
       listing = &cached->second;
     } else {
-      std::string exact = exactPath(directory, parts, i);
-      const PathInfo info = host_.pathInfo(exact);
-      if (info.kind != PathKind::Missing) return {HostPathKind::Found, std::move(exact), info};
+      if (!onExactPath || attempt == ExactAttempt::None) {
+        std::string exact = joinedPath(directory, parts, i, parts.size());
+        const PathInfo info = host_.pathInfo(exact);
+        if (info.kind != PathKind::Missing) return {HostPathKind::Found, std::move(exact), info};
+      }
       once = listDirectory(directory);
       if (!once) return {};
-      listing = last ? &*once : &cache_.emplace(directory, std::move(*once)).first->second;
+      listing = last ? &*once : &keep(directory, std::move(*once));
     }
     const std::string component(parts[i]);
     const std::string* name = listing->listable() ? listing->find(component) : &component;
@@ -105,6 +139,7 @@ HostPath HostPathMap::lookUp(std::string_view fullName) {
       if (!last) return {};
       return {HostPathKind::NewName, childPath(directory, component), {}};
     }
+    onExactPath = onExactPath && *name == component;
     directory = childPath(directory, *name);
   }
   return {HostPathKind::Found, std::move(directory), {}};
@@ -127,6 +162,15 @@ std::optional<HostPathMap::Listing> HostPathMap::listDirectory(const std::string
   Listing listing(names.ok());
   for (std::string& name : names.value) listing.add(std::move(name));
   return listing;
+}
+
+const HostPathMap::Listing& HostPathMap::keep(const std::string& directory, Listing listing) {
+  if (cachedBytes_ + listing.bytes() > kCacheBudget) {
+    cache_.clear();
+    cachedBytes_ = 0;
+  }
+  cachedBytes_ += listing.bytes();
+  return cache_.emplace(directory, std::move(listing)).first->second;
 }
 
 }  // namespace kelpod3

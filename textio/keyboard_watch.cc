@@ -74,9 +74,7 @@ std::optional<unsigned char> KeyboardWatch::nextKey() {
   return key;
 }
 
-int KeyboardWatch::takeEvents() {
-  if (int signal = host_.takeSignal()) return signal;
-  if (!keysWaiting_) return 0;
+int KeyboardWatch::takeKeys() {
   // Keys that are no command are ordinary typing: nothing reads them.
   while (std::optional<unsigned char> key = nextKey()) {
     if (*key == kPrinterEchoKey) {

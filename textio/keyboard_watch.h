@@ -39,8 +39,12 @@ class KeyboardWatch {
   void record(unsigned char key);
 
   // Takes the recorded events in turn: toggles the echo, holds the program
-  // during a pause. Returns the signal that ends the run, or 0.
-  int takeEvents();
+  // during a pause. Returns the signal that ends the run, or 0. Inline: the
+  // statement check asks before every statement, and mostly nothing waits.
+  int takeEvents() {
+    if (int signal = host_.takeSignal()) return signal;
+    return keysWaiting_ ? takeKeys() : 0;
+  }
 
   // For the closing prompt: forget typed keys, then wait for one key (a
   // break counts as a key). Returns at once when nothing can be typed.
@@ -49,6 +53,8 @@ class KeyboardWatch {
 
  private:
   void readKeys();
+  // Reacts to the keys recorded so far.
+  int takeKeys();
   std::optional<unsigned char> nextKey();
   int pause();
 

@@ -16,15 +16,16 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The column a channel stands at after `bytes`: CR goes back to 0, every
 // byte from 32 up counts one (wrapping after 255), other bytes count nothing.
 std::uint8_t columnAfter(std::uint8_t column, std::string_view bytes) {
-  for (char c : bytes) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == '\r') {
-      column = 0;
-    } else if (byte >= 32) {
-      ++column;
-    }
+  std::size_t afterLastReturn = 0;
+  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos;
+       at = bytes.find('\r', at + 1)) {
+    column = 0;
+    afterLastReturn = at + 1;
   }
-  return column;
+  unsigned printable = 0;
+  for (const char c : bytes.substr(afterLastReturn))
+    printable += static_cast<unsigned char>(c) >= 32 ? 1 : 0;
+  return static_cast<std::uint8_t>(column + printable);
 }
 
 // `count` spaces, fewer than the width of a channel.
@@ -58,8 +59,7 @@ void Printer::tabTo(PrintTarget target, std::int16_t column) {
   if (target.isConsole()) {
     wanted %= kConsoleWidth;
     if (console_.printColumn() > wanted) console_.lineEnd();
-    console_.writeBytes(
-        std::string(static_cast<std::size_t>(wanted - console_.printColumn()), ' '));
+    console_.writeBytes(spaces(wanted - console_.printColumn()));
     return;
   }
   Channel& channel = channels_.outputChannel(target.channelNumber());

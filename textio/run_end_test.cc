@@ -11,7 +11,10 @@ namespace {
 
 class RunEndTest : public testing::Test {
  protected:
-  RunEndTest() { host.addDirectory("/run"); host.setCurrentDirectory("/run"); }
+  RunEndTest() {
+    host.addDirectory("/run");
+    host.setCurrentDirectory("/run");
+  }
 
   // Runs `program` to its end; the console is redirected unless the test
   // made both standard streams terminals.
@@ -51,9 +54,9 @@ TEST_F(RunEndTest, FatalReportIsItsOwnLineAndTheStatusIsTheNumber) {
     fail(runtime, 53);
   });
   EXPECT_EQ(status, 53);
-  EXPECT_TRUE(testing::internal::RE::FullMatch(
-      host.output(),
-      "before\r\nFile not found in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"))
+  EXPECT_TRUE(testing::internal::RE::FullMatch(host.output(),
+                                               "before\r\nFile not found in line 0 of module "
+                                               "KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"))
       << host.output();
 }
 

@@ -11,7 +11,6 @@ Runtime::Runtime(Host& platform)
 
 void Runtime::statementCheck(std::source_location where) {
   trap.noteStatement(where);
-  console.refresh();
   if (int signal = keyboard.takeEvents()) throw BreakEnd{signal};
 }
 

@@ -32,11 +32,14 @@ TerminalView::TerminalView(Host& host) : host_(host), utf8_(host.utf8Locale()) {
 
 void TerminalView::changed(const ScreenCells& cells, ScreenCursor cursor) {
   pending_ = true;
-  if (!started_ || due()) draw(cells, cursor);
+  lastChangeMicros_ = host_.monotonicMicros();
+  if (!started_ || lastChangeMicros_ - lastDrawMicros_ >= kDrawIntervalMicros) draw(cells, cursor);
 }
 
-void TerminalView::drawIfDue(const ScreenCells& cells, ScreenCursor cursor) {
-  if (pending_ && due()) draw(cells, cursor);
+void TerminalView::drawIfQuiet(const ScreenCells& cells, ScreenCursor cursor) {
+  if (pending_ && host_.monotonicMicros() - lastChangeMicros_ >= kDrawIntervalMicros) {
+    draw(cells, cursor);
+  }
 }
 
 void TerminalView::flush(const ScreenCells& cells, ScreenCursor cursor) {
@@ -56,10 +59,6 @@ void TerminalView::restore(const ScreenCells& cells, ScreenCursor cursor) {
   if (cursor.column > 1) out_ += "\r\n";
   out_ += kEndScreen;
   send();
-}
-
-bool TerminalView::due() const {
-  return host_.monotonicMicros() - lastDrawMicros_ >= kDrawIntervalMicros;
 }
 
 void TerminalView::draw(const ScreenCells& cells, ScreenCursor cursor) {

@@ -45,9 +45,9 @@ class TerminalView {
   // The screen changed: draws it when the last drawing is at least the
   // interval old, else leaves it for a later drawing.
   void changed(const ScreenCells& cells, ScreenCursor cursor);
-  // Draws a screen that changed since the last drawing once the interval has
-  // passed.
-  void drawIfDue(const ScreenCells& cells, ScreenCursor cursor);
+  // Draws a change left for later once the screen has gone a whole interval
+  // without another change (the program waits, so nothing else draws it).
+  void drawIfQuiet(const ScreenCells& cells, ScreenCursor cursor);
   // Draws a screen that changed since the last drawing, or the whole screen
   // when the terminal's size changed, now.
   void flush(const ScreenCells& cells, ScreenCursor cursor);
@@ -62,7 +62,6 @@ class TerminalView {
   void restore(const ScreenCells& cells, ScreenCursor cursor);
 
  private:
-  bool due() const;
   void draw(const ScreenCells& cells, ScreenCursor cursor);
   void compose(const ScreenCells& cells, ScreenCursor cursor);
   void startScreen(TerminalSize size);
@@ -80,6 +79,7 @@ class TerminalView {
   bool pending_ = false;
   bool bellPending_ = false;
   std::int64_t lastDrawMicros_ = 0;
+  std::int64_t lastChangeMicros_ = 0;
   TerminalSize size_;
   ScreenCells shown_{};  // what the terminal shows now, by terminal row
   int firstRow_ = 1;     // the row of the cells on the terminal's first row

@@ -223,25 +223,42 @@ TEST(TerminalView, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(screen.host.output(), "");
 }
 
-TEST(TerminalView, DrawsAtMostOncePerIntervalUntilFlushed) {
-  DrawnConsole screen;
-  screen.console.writeBytes("a");
-  EXPECT_NE(screen.host.output(), "");  // the first change clears and draws at once
-  screen.host.clearOutput();
+TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
+  FakeHost host;
+  TerminalView view(asTerminal(host));
+  ScreenCells cells;
+  for (auto& row : cells) row.fill(' ');
+  auto change = [&](int column, char byte) {
+    cells[0][column - 1] = static_cast<unsigned char>(byte);
+    view.changed(cells, ScreenCursor{});
+  };
+  change(1, 'a');
+  EXPECT_NE(host.output(), "");  // the first change clears and draws at once
+  host.clearOutput();
 
-  screen.console.writeBytes("b");
-  screen.console.refresh();
-  EXPECT_EQ(screen.host.output(), "");
-  screen.host.advanceClock(TerminalView::kDrawIntervalMicros);
-  screen.console.refresh();
-  EXPECT_EQ(screen.host.output(), "b");
+  change(2, 'b');
+  view.drawIfQuiet(cells, ScreenCursor{});
+  EXPECT_EQ(host.output(), "");
+  host.advanceClock(TerminalView::kDrawIntervalMicros);
+  view.drawIfQuiet(cells, ScreenCursor{});
+  EXPECT_EQ(host.output(), "b");
 
-  screen.host.clearOutput();
-  screen.console.writeBytes("c");
-  EXPECT_EQ(screen.host.output(), "");
-  screen.host.advanceClock(TerminalView::kDrawIntervalMicros);
-  screen.console.writeBytes("d");
-  EXPECT_EQ(screen.host.output(), "cd");
+  host.clearOutput();
+  change(3, 'c');
+  EXPECT_EQ(host.output(), "");
+  host.advanceClock(TerminalView::kDrawIntervalMicros);
+  change(4, 'd');
+  EXPECT_EQ(host.output(), "cd");
+
+  host.clearOutput();
+  change(5, 'e');
+  host.advanceClock(TerminalView::kDrawIntervalMicros - 1);
+  change(6, 'f');
+  host.advanceClock(1);
+  view.drawIfQuiet(cells, ScreenCursor{});  // the last change is still new
+  EXPECT_EQ(host.output(), "");
+  view.flush(cells, ScreenCursor{});
+  EXPECT_EQ(host.output(), "ef");
 }
 
 TEST(TerminalView, NothingIsSentBeforeTheFirstChange) {

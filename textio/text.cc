@@ -17,15 +17,25 @@ void TextStore::take(std::size_t bytes) {
 
 namespace {
 
+// Counts `size` bytes of a new text against the store.
+void takeRoom(std::size_t size) {
+  if (size > static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+  TextStore::instance().take(size);
+}
+
 std::string storeCopy(std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
-  TextStore::instance().take(bytes.size());
+  takeRoom(bytes.size());
   return std::string(bytes);
 }
 
 }  // namespace
 
 Text::Text(std::string_view bytes) : bytes_(storeCopy(bytes)) {}
+
+Text::Text(std::string&& bytes) {
+  takeRoom(bytes.size());
+  bytes_ = std::move(bytes);
+}
 
 Text::Text(const Text& other) : bytes_(storeCopy(other.bytes_)) {}
 

@@ -38,6 +38,8 @@ class Text {
 
   Text() = default;
   Text(std::string_view bytes);  // NOLINT: texts are made from literals everywhere
+  // Takes the bytes over without copying them.
+  explicit Text(std::string&& bytes);
   Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
   Text(const Text& other);
   Text(Text&& other) noexcept;
@@ -53,7 +55,9 @@ class Text {
     return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(position - 1)]);
   }
 
-  friend bool operator==(const Text& left, const Text& right) { return left.bytes_ == right.bytes_; }
+  friend bool operator==(const Text& left, const Text& right) {
+    return left.bytes_ == right.bytes_;
+  }
 
  private:
   std::string bytes_;

@@ -64,7 +64,7 @@ Text join(const Text& left, const Text& right) {
   std::string joined;
   joined.reserve(static_cast<std::size_t>(left.length() + right.length()));
   joined.append(left.bytes()).append(right.bytes());
-  return Text(joined);
+  return Text(std::move(joined));
 }
 
 Text operator+(const Text& left, const Text& right) {

@@ -12,6 +12,10 @@
 # the screen.
 dir=$1
 shift
+# Job control, as in an interactive shell: the command runs as a job of its
+# own in the terminal's foreground, and a stop signal from the terminal stops
+# it.
+set -m
 until [[ -e $dir/go ]]; do sleep 0.01; done
 cd "$dir/work" || exit 1
 stty -g >"$dir/stty.before"

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Shared by the terminal tests and the terminal benchmark (sourced): runs the
-# program in tmux panes on a private tmux server, waits for what a run shows
-# and reads the screen and the terminal's state back.
+# program ($kelpod3, set by the caller) in tmux panes on a private tmux server,
+# waits for what a run shows and reads the screen and the terminal's state
+# back.
 #
 # A run lives in its own directory RUN (made by new_run): RUN/work is the
 # current directory with KELPOD3.CFG, RUN/drive is drive D: with the listing
@@ -27,8 +29,10 @@ pane=""
 run_dir=""
 
 # tmux on the private server, with no configuration file and a UTF-8 locale so
-# that captures hold the glyphs as UTF-8.
-tm() { LC_ALL=C.UTF-8 tmux -L "$tmux_socket" -f /dev/null "$@"; }
+# that captures hold the glyphs as UTF-8. The listing pipe (fd 7, see
+# feed_listing) stays out of tmux, whose server and panes would otherwise hold
+# it open for writing.
+tm() { LC_ALL=C.UTF-8 tmux -L "$tmux_socket" -f /dev/null "$@" 7>&-; }
 
 finish_terminal_lib() {
   tm kill-server >/dev/null 2>&1 || true
@@ -48,16 +52,24 @@ fail() {
 
 micros_now() { echo "${EPOCHREALTIME/./}"; }
 
-# wait_until SECONDS WHAT COMMAND [ARG...]: polls COMMAND until it succeeds;
-# fails the test after SECONDS.
+# wait_until_or_not SECONDS COMMAND [ARG...]: polls COMMAND for at most
+# SECONDS (decimals allowed); succeeds when COMMAND did.
+wait_until_or_not() {
+  local deadline
+  deadline=$(($(micros_now) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')))
+  shift
+  until "$@"; do
+    (($(micros_now) < deadline)) || return 1
+    sleep 0.02
+  done
+}
+
+# wait_until SECONDS WHAT COMMAND [ARG...]: the same, failing the test when
+# COMMAND did not succeed in time.
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local deadline=$(($(micros_now) + seconds * 1000000))
-  until "$@"; do
-    (($(micros_now) < deadline)) || fail "no $what within ${seconds}s"
-    sleep 0.02
-  done
+  wait_until_or_not "$seconds" "$@" || fail "no $what within ${seconds}s"
 }
 
 crlf() { printf '%s\r\n' "$@"; }
@@ -82,6 +94,13 @@ new_run() {
 # new pane of that size (default command: the program on the run's tree) and
 # records everything the pane's terminal receives in $run_dir/raw.
 start_run() {
+  prepare_run "$@"
+  release_run
+}
+
+# prepare_run takes the arguments of start_run and sets up the pane, whose
+# run then waits for release_run.
+prepare_run() {
   local columns=$1 rows=$2 locale=$3
   shift 3
   [[ $# -gt 0 ]] || set -- "$kelpod3"
@@ -91,16 +110,16 @@ start_run() {
     env LC_ALL="$locale" KELPOD3_DRIVE_D="$run_dir/drive" "$@")
   tm new-session -d -s "$pane" -x "$columns" -y "$rows" "$command"
   tm pipe-pane -O -t "$pane" "cat >$(printf '%q' "$run_dir/raw")"
-  touch "$run_dir/go"
 }
+
+release_run() { touch "$run_dir/go"; }
 
 run_ended() { [[ -e $run_dir/status ]]; }
 
-# wait_for_end [SECONDS]: the program has ended and the pane has shown all of
-# its drawing (the status file can come before the pane has read the last
-# bytes).
+# wait_for_end: the program has ended and the pane has shown all of its
+# drawing (the status file can come before the pane has read the last bytes).
 wait_for_end() {
-  wait_until "${1:-10}" "end of the run" run_ended
+  wait_until 10 "end of the run" run_ended
   wait_until 5 "end of the drawing in the pane's output" raw_output_complete
 }
 
@@ -163,9 +182,11 @@ expect_clean_output() {
   LC_ALL=C sed -E $'s/\x1b\\[[0-9]+;[0-9]+H//g; s/\x1b\\[(0m|\\?7[hl]|\\?25[hl]|H|2J)//g' \
     "$run_dir/raw" >"$stripped"
   if [[ $1 == *UTF-8* ]]; then
-    iconv -f UTF-8 -t UTF-8 "$stripped" >/dev/null 2>&1 || fail "the terminal received bytes that are not UTF-8"
-    ! LC_ALL=C.UTF-8 grep -aqP '[\x{00}-\x{06}\x{08}-\x{09}\x{0b}\x{0c}\x{0e}-\x{1f}\x{7f}-\x{9f}]' "$stripped" ||
-      fail "the terminal received control characters: $(LC_ALL=C.UTF-8 grep -aoP '[\x{00}-\x{06}\x{08}-\x{09}\x{0b}\x{0c}\x{0e}-\x{1f}\x{7f}-\x{9f}].{0,8}' "$stripped" | head -3 | od -c)"
+    iconv -f UTF-8 -t UTF-8 "$stripped" >/dev/null 2>&1 ||
+      fail "the terminal received bytes that are not UTF-8"
+    local controls='[\x{00}-\x{06}\x{08}-\x{09}\x{0b}\x{0c}\x{0e}-\x{1f}\x{7f}-\x{9f}]'
+    ! LC_ALL=C.UTF-8 grep -aqP "$controls" "$stripped" ||
+      fail "the terminal received control characters:"$'\n'"$(LC_ALL=C.UTF-8 grep -aoP "$controls.{0,8}" "$stripped" | head -3 | od -c)"
   else
     local others
     others=$(LC_ALL=C tr -d '\040-\176\r\n\a' <"$stripped" | wc -c)
@@ -173,18 +194,18 @@ expect_clean_output() {
   fi
 }
 
-# The drawing ends with attributes reset, wrap on and the cursor shown.
+# The last thing a drawn run sends shows the cursor.
 raw_output_complete() {
-  [[ -f $run_dir/raw ]] && [[ $(tail -c 15 "$run_dir/raw") == $'\e[0m\e[?7h\e[?25h' ]]
+  [[ -f $run_dir/raw ]] && [[ $(tail -c 6 "$run_dir/raw") == $'\e[?25h' ]]
 }
 
 # feed_listing: D:\LISTING.BBS becomes a pipe that the test fills while the
-# program reads it (write to fd $feed), so that a run lasts exactly as long
-# as the test wants; end_feed ends the listing.
+# program reads it (write to fd 7), so that a run lasts exactly as long as the
+# test wants; end_feed ends the listing.
 feed_listing() {
   rm -f "$run_dir/drive/LISTING.BBS"
   mkfifo "$run_dir/drive/LISTING.BBS"
-  exec {feed}<>"$run_dir/drive/LISTING.BBS"
+  exec 7<>"$run_dir/drive/LISTING.BBS"
 }
 
-end_feed() { exec {feed}>&-; }
+end_feed() { exec 7>&-; }

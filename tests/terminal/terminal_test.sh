@@ -7,6 +7,8 @@
 # CASE is one of the functions named case_* below. Exits 77 (skipped) when
 # tmux is not installed.
 set -euo pipefail
+# Captures and the lengths of their rows are UTF-8.
+export LC_ALL=C.UTF-8
 
 kelpod3=$(realpath "$1")
 examples=$(realpath "$2")
@@ -103,12 +105,12 @@ case_scrolling_60x20() {
 # Every byte that a description can carry to the screen as a glyph: the
 # control bytes without a console action, then 32 to 255 in rows of 80.
 glyph_listing() {
-  local description="" byte
-  for byte in 1 2 3 4 5 6 8 {14..25} 27; do description+=$(printf "\\x$(printf %02x "$byte")"); done
-  description+=$'\n'
-  for byte in {32..255}; do
-    description+=$(printf "\\x$(printf %02x "$byte")")
-    ((byte % 80 != 31)) || description+=$'\n'
+  local description="" byte hex glyph
+  for byte in 1 2 3 4 5 6 8 {14..25} 27 {32..255}; do
+    printf -v hex %02x "$byte"
+    printf -v glyph '%b' "\\x$hex"
+    description+=$glyph
+    ((byte != 27 && byte % 80 != 31)) || description+=$'\n'
   done
   area GLYPHS "$description" >"$run_dir/drive/LISTING.BBS"
 }
@@ -130,12 +132,12 @@ case_glyphs_utf8() {
     echo " 1 File areas."
     blank_rows 15
   } | expect_screen
-  # Every glyph takes one cell: a wide one would leave a row short of cells.
+  # Every glyph takes one cell of the terminal (the width the pane gives it).
   local number=0 line
   while IFS= read -r line; do
     number=$((number + 1))
-    [[ ${#line} -eq 80 ]] || fail "row $number holds ${#line} cells instead of 80"
-  done < <(LC_ALL=C.UTF-8 tm capture-pane -p -N -t "$pane")
+    [[ $(printf '%s' "$line" | wc -L) -eq ${#line} ]] || fail "row $number holds a wide glyph"
+  done < <(screen)
   expect_terminal_restored "$utf8"
 }
 
@@ -166,10 +168,10 @@ case_glyphs_c_locale() {
 case_control_bytes() {
   new_run
   area $'X\e[2J\b\e]2;PWNED\aY\x7f\x9bZ' $'A\e[1;31mB\bC' >"$run_dir/drive/LISTING.BBS"
+  prepare_run 80 25 "$utf8"
   local title_before
-  title_before=$(pane_format '#{pane_title}' 2>/dev/null || true)
-  start_run 80 25 "$utf8"
   title_before=$(pane_format '#{pane_title}')
+  release_run
   wait_for_end
   expect_status 0
   {
@@ -182,6 +184,16 @@ case_control_bytes() {
   } | expect_screen
   [[ $(pane_format '#{pane_title}') == "$title_before" ]] || fail "the pane's title changed"
   expect_terminal_restored "$utf8"
+}
+
+# answer_prompt KEY: presses KEY until the run ends (keys typed during the
+# short pause before the prompt's wait are thrown away, as they should be).
+answer_prompt() {
+  for _ in {1..20}; do
+    tm send-keys -t "$pane" "$1"
+    wait_until_or_not 0.3 run_ended && return
+  done
+  fail "the prompt took no key"
 }
 
 readonly report_pattern='^File not found in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
@@ -197,7 +209,7 @@ case_fatal_report_prompt() {
   expect_row 6 ""
   sleep 0.3
   ! run_ended || fail "the run ended without waiting for a key"
-  tm send-keys -t "$pane" q
+  answer_prompt q
   wait_for_end
   expect_status 53
   ! screen | grep -q q || fail "the key answering the prompt shows on the screen"
@@ -226,14 +238,15 @@ numbered_areas() {
   for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
 }
 
-# feed_until_end FIRST: feeds one area after another from FIRST on, each
-# when the last has been taken, until the run shows its closing prompt or
-# ends (a key or signal takes effect at the next statement after it arrives).
+# feed_until_prompt_or_end FIRST: feeds area FIRST, then the next one every
+# 20 ms, until the run shows its closing prompt or ends. A signal takes effect
+# at the first statement after it arrives, and the program, waiting for the
+# listing, comes to one only when an area arrives.
 feed_until_prompt_or_end() {
   local n=$1
   until [[ $(screen) == *"Hit any key"* ]] || run_ended; do
     ((n < $1 + 200)) || fail "the run went on for 200 areas"
-    numbered_areas "$n" "$n" >&"$feed"
+    numbered_areas "$n" "$n" >&7
     n=$((n + 1))
     sleep 0.02
   done
@@ -245,7 +258,7 @@ feed_until_prompt_or_end() {
 case_break_key() {
   new_run
   feed_listing
-  numbered_areas 1 3 >&"$feed"
+  numbered_areas 1 3 >&7
   start_run 80 25 "$utf8"
   wait_for_row 5 "$(progress_row 3)"
   tm send-keys -t "$pane" C-c
@@ -255,7 +268,7 @@ case_break_key() {
   [[ $(row 5) =~ ^AREA([0-9]+)\ +Area\ ([0-9]+)\ +\*B$ && ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] ||
     fail "row 5 is no progress line followed by *B: $(row 5)"
   expect_row 6 "reak*"
-  tm send-keys -t "$pane" Space
+  answer_prompt Space
   wait_for_end
   expect_status 130
   end_feed
@@ -266,7 +279,7 @@ case_break_key() {
 case_terminate_signal() {
   new_run
   feed_listing
-  numbered_areas 1 2 >&"$feed"
+  numbered_areas 1 2 >&7
   start_run 80 25 "$utf8"
   wait_for_row 5 "$(progress_row 2)"
   kill -TERM "$(cat "$run_dir/pid")"
@@ -285,7 +298,7 @@ pause_after_area() {
   wait_for_row 5 "$(progress_row "$1")"
   tm send-keys -t "$pane" C-s
   sleep 0.3
-  numbered_areas $(($1 + 1)) 10 >&"$feed"
+  numbered_areas $(($1 + 1)) 10 >&7
   end_feed
   sleep 0.5
   ! run_ended || fail "the run did not hold after the pause key"
@@ -305,7 +318,7 @@ expect_run_of_ten_areas() {
 case_pause_key() {
   new_run
   feed_listing
-  numbered_areas 1 3 >&"$feed"
+  numbered_areas 1 3 >&7
   start_run 80 25 "$utf8"
   pause_after_area 3
   tm send-keys -t "$pane" x
@@ -317,10 +330,25 @@ case_pause_key() {
 case_break_during_pause() {
   new_run
   feed_listing
-  numbered_areas 1 3 >&"$feed"
+  numbered_areas 1 3 >&7
   start_run 80 25 "$utf8"
   pause_after_area 3
   tm send-keys -t "$pane" C-c
+  expect_run_of_ten_areas
+}
+
+# Ctrl+Z is an ordinary key during the run: the run goes on and does not stop
+# with the terminal left in key mode and its cursor hidden.
+case_suspend_key() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&7
+  start_run 80 25 "$utf8"
+  wait_for_row 5 "$(progress_row 2)"
+  tm send-keys -t "$pane" C-z
+  sleep 0.3
+  numbered_areas 3 10 >&7
+  end_feed
   expect_run_of_ten_areas
 }
 
@@ -328,12 +356,12 @@ case_break_during_pause() {
 case_printer_echo() {
   new_run
   feed_listing
-  numbered_areas 1 2 >&"$feed"
+  numbered_areas 1 2 >&7
   start_run 80 25 "$utf8"
   wait_for_row 5 "$(progress_row 2)"
   tm send-keys -t "$pane" C-p
   sleep 0.3
-  numbered_areas 3 4 >&"$feed"
+  numbered_areas 3 4 >&7
   end_feed
   wait_for_end
   expect_status 0

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Measures what drawing the screen on a terminal costs: a conversion shown in
+# an 80 by 25 tmux pane against the same conversion with standard output
+# redirected to a file (standard input is the pane's terminal in both).
+#
+#   bench/terminal-bench.sh [AREAS]        default: 100000
+#
+# Builds kelpod3 and the tree generator (Release) and caches the generated
+# tree, both under BENCH_DIR. Runs ROUNDS pairs of runs, terminal and file
+# taking turns, checks that every run wrote the same area file, request file
+# and log and showed the same count line, and prints the median wall times,
+# their ratio (target: at most 1.2) and how many bytes the terminal received.
+#
+# Settings (environment): BENCH_DIR (default /tmp/kelpod3-terminal-bench),
+# ROUNDS (default 5), SEED (default 1).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+areas=${1:-100000}
+rounds=${ROUNDS:-5}
+seed=${SEED:-1}
+bench_dir=${BENCH_DIR:-/tmp/kelpod3-terminal-bench}
+mkdir -p "$bench_dir"
+bench_dir=$(cd "$bench_dir" && pwd)
+build=$bench_dir/build
+outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
+readonly target_ratio=1.2
+
+say() { printf '%s\n' "$*" >&2; }
+
+source "$repo/tests/terminal/terminal_lib.sh"
+require_tmux
+
+say "Building (Release) in $build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELPOD3_BENCH=ON \
+  >"$bench_dir/cmake.log" 2>&1 || { cat "$bench_dir/cmake.log" >&2; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target kelpod3 gen_tree >"$bench_dir/build.log" 2>&1 ||
+  { tail -40 "$bench_dir/build.log" >&2; exit 1; }
+kelpod3=$build/kelpod3
+
+tree=$bench_dir/N$areas.S$seed
+stamp=$(sha256sum "$repo/bench/gen_tree.cc" | cut -d' ' -f1)
+if [[ ! -f $tree/.generated || $(cat "$tree/.generated") != "$stamp" ]]; then
+  say "Generating $areas areas (seed $seed) in $tree"
+  rm -rf "$tree" "$tree.tmp"
+  "$build/bench/gen_tree" "$areas" "$seed" "$tree.tmp"
+  echo "$stamp" >"$tree.tmp/.generated"
+  mv "$tree.tmp" "$tree"
+fi
+
+reference=$bench_dir/reference
+rm -rf "$reference"
+
+# The outputs of the run that just ended against those of the first run.
+check_outputs() {
+  local file
+  if [[ ! -d $reference ]]; then
+    mkdir -p "$reference"
+    for file in "${outputs[@]}"; do cp "$tree/$file" "$reference/$file"; done
+    return
+  fi
+  for file in "${outputs[@]}"; do
+    cmp -s "$tree/$file" "$reference/$file" || { say "MISMATCH: $file differs"; exit 1; }
+  done
+}
+
+# run_in_pane MODE: one conversion in a fresh pane, MODE terminal or file;
+# prints its wall time in seconds and keeps its count line in $run_dir/count.
+run_in_pane() {
+  new_run
+  rm -f "${outputs[@]/#/$tree/}"
+  local run='cd "$0" && exec "$1"'
+  [[ $1 == terminal ]] || run+=' >"$2"'
+  start_run 80 25 C.UTF-8 env KELPOD3_DRIVE_D="$tree" bash -c "$run" "$tree" "$kelpod3" \
+    "$run_dir/stdout"
+  wait_until 600 "end of the $1 run" run_ended
+  [[ $(exit_status) == 0 ]] || { say "$1 run ended with status $(exit_status)"; exit 1; }
+  if [[ $1 == terminal ]]; then
+    wait_until 10 "end of the drawing" raw_output_complete
+    screen | grep 'File areas\.$' >"$run_dir/count"
+  else
+    tr -d '\r' <"$run_dir/stdout" | grep 'File areas\.$' >"$run_dir/count"
+  fi
+  [[ -s $run_dir/count ]] || { say "no count line in the $1 run"; exit 1; }
+  check_outputs
+  if [[ -f $bench_dir/count ]]; then
+    cmp -s "$run_dir/count" "$bench_dir/count" || { say "MISMATCH: count line of the $1 run"; exit 1; }
+  else
+    cp "$run_dir/count" "$bench_dir/count"
+  fi
+  tm kill-session -t "$pane"
+  awk -v m="$(cat "$run_dir/micros")" 'BEGIN { printf "%.4f\n", m / 1e6 }'
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+rm -f "$bench_dir/count"
+say "Warm-up, then $rounds rounds of $areas areas"
+run_in_pane file >/dev/null
+: >"$bench_dir/terminal.times"
+: >"$bench_dir/file.times"
+terminal_bytes=0
+for ((round = 1; round <= rounds; round++)); do
+  run_in_pane terminal >>"$bench_dir/terminal.times"
+  terminal_bytes=$(wc -c <"$run_dir/raw")
+  run_in_pane file >>"$bench_dir/file.times"
+done
+
+terminal=$(median <"$bench_dir/terminal.times")
+file=$(median <"$bench_dir/file.times")
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) CPUs, tmux $(tmux -V | cut -d' ' -f2)"
+echo "$areas areas, $rounds rounds, median wall time:"
+printf '  on the terminal:        %8.4f s (terminal received %d bytes)\n' "$terminal" "$terminal_bytes"
+printf '  redirected to a file:   %8.4f s\n' "$file"
+awk -v t="$terminal" -v f="$file" -v goal="$target_ratio" \
+  'BEGIN { r = t / f; printf "  ratio: %.3f (at most %.1f): %s\n", r, goal, r <= goal ? "met" : "NOT MET" }'
