@@ -104,8 +104,8 @@ class Host {
   // Whether the locale asks for UTF-8 output.
   virtual bool utf8Locale() = 0;
   // Puts the terminal on standard input in key-by-key mode without echo
-  // (Ctrl+C still raises SIGINT; Ctrl+Z is an ordinary key) and remembers its
-  // old modes.
+  // (Ctrl+C still raises SIGINT; Ctrl+Z and Ctrl+\ are ordinary keys) and
+  // remembers its old modes.
   virtual void enterKeyMode() = 0;
   // Puts back the modes saved by enterKeyMode; harmless when none were saved.
   virtual void restoreTerminalModes() = 0;

@@ -346,9 +346,11 @@ void PosixHost::enterKeyMode() {
   savedModes_ = std::make_unique<SavedModes>(SavedModes{modes});
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  // Ctrl+Z is an ordinary key: a run stopped by it would leave the shell a
-  // terminal without echo and with its cursor hidden.
+  // Ctrl+Z and Ctrl+\ are ordinary keys: a run stopped or killed by them
+  // would leave the shell a terminal without echo and with its cursor hidden,
+  // and a kill would lose the buffered output.
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(kInputFd, TCSADRAIN, &modes);
