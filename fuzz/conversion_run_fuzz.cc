@@ -1,6 +1,7 @@
 // Fuzzes whole runs over the fake host: random listing bytes, a random or the
 // usual configuration, area directories whose file lists are present, missing,
-// short, long, locked or directories, and at most one injected host fault.
+// short, long, locked or directories, and at most one injected host fault,
+// lasting or gone once the error trap has taken the error it caused.
 // Every run ends with status 0 or a numbered error and its report, leaves no
 // file open and gives back every text. A run without a fault is repeated and
 // must do the same again; under a fault on the write side every file ends
@@ -49,6 +50,9 @@ struct Setup {
   int areaKinds[std::size(kAreaNames)] = {};
   bool outputTerminal = false;
   FaultKind faultKind = FaultKind::None;
+  // The fault goes away once the error trap takes an error it caused (any
+  // but 53 and 76, which every missing file list and directory give).
+  bool transient = false;
   HostStatus faultStatus = HostStatus::Other;
   int faultAfter = 0;
 };
@@ -64,6 +68,7 @@ Setup readSetup(FuzzedDataProvider& input) {
   setup.outputTerminal = input.ConsumeBool();
   for (int& kind : setup.areaKinds) kind = input.ConsumeIntegralInRange(0, 11);
   setup.faultKind = input.ConsumeEnum<FaultKind>();
+  setup.transient = input.ConsumeBool();
   setup.faultStatus = input.PickValueInArray(kStatuses);
   setup.faultAfter = input.ConsumeIntegralInRange(0, 3000);
   setup.listing = input.ConsumeRemainingBytesAsString();
@@ -160,7 +165,16 @@ RunResult runOnce(const Setup& setup, bool withFault) {
   {
     Runtime runtime(host);
     Driver driver(runtime);
+    // The statement check asks the host for signals before every statement.
+    host.onTakeSignal([&] {
+      const int number = runtime.trap.errorNumber();
+      if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
+        host.faults = FakeHost::Faults{};
+      }
+      return 0;
+    });
     result.status = runToEnd(runtime, [&] { driver.run(); });
+    host.onTakeSignal({});
   }
   require(TextStore::instance().used() == storeBefore, "every text is given back");
   require(host.openHandleCount() == 0, "every file is closed at the end");

@@ -134,18 +134,39 @@ std::string hostName(FuzzedDataProvider& input) {
   return name;
 }
 
-// Files, directories and links under the roots of C: and D:.
-void plantTree(FakeHost& host, FuzzedDataProvider& input) {
+// The same name with the case of some letters changed, as a host that tells
+// case apart may hold beside it.
+std::string caseTwin(std::string name, std::uint8_t mask) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((mask >> (i % 8) & 1) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      name[i] = static_cast<char>(c ^ 0x20);
+    }
+  }
+  return name;
+}
+
+// Files, directories and links under the roots of C: and D:, some of them
+// case twins of the one planted before; returns the host paths planted.
+std::vector<std::string> plantTree(FakeHost& host, FuzzedDataProvider& input) {
   std::vector<std::string> directories = {"/", "/d", "/BBS"};
   std::set<std::string> planted(directories.begin(), directories.end());
   host.addDirectory("/d");
   host.addDirectory("/BBS");
+  std::vector<std::string> paths;
+  std::string parent = "/";
+  std::string name;
   const int entries = input.ConsumeIntegralInRange(0, 12);
   for (int i = 0; i < entries; ++i) {
-    const std::string& parent =
-        directories[input.ConsumeIntegralInRange<std::size_t>(0, directories.size() - 1)];
-    const std::string path = (parent == "/" ? "" : parent) + "/" + hostName(input);
+    if (!name.empty() && input.ConsumeBool()) {
+      name = caseTwin(name, input.ConsumeIntegral<std::uint8_t>());
+    } else {
+      parent = directories[input.ConsumeIntegralInRange<std::size_t>(0, directories.size() - 1)];
+      name = hostName(input);
+    }
+    const std::string path = (parent == "/" ? "" : parent) + "/" + name;
     if (!planted.insert(path).second || host.exists(path)) continue;
+    paths.push_back(path);
     switch (input.ConsumeIntegralInRange(0, 4)) {
       case 0:
         host.addFile(path, "file");
@@ -169,6 +190,18 @@ void plantTree(FakeHost& host, FuzzedDataProvider& input) {
         break;
     }
   }
+  return paths;
+}
+
+// A DOS name for a planted host path: its components in upper case, on D:
+// under /d and on C: elsewhere.
+std::string dosNameOf(const std::string& hostPath) {
+  const bool onD = hostPath.starts_with("/d/");
+  std::string name = onD ? "D:" : "C:";
+  for (char c : std::string_view(hostPath).substr(onD ? 2 : 0)) {
+    name += c == '/' ? '\\' : c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  return name;
 }
 
 }  // namespace
@@ -183,18 +216,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.setCurrentDirectory(workingDirectory);
   if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_D", "/d");
   if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_E", "/missing");
-  plantTree(host, input);
+  const std::vector<std::string> planted = plantTree(host, input);
   const Drives drives = Drives::fromHost(host);
   HostPathMap paths(host, drives);
   const bool tellAttempts = input.ConsumeBool();
 
-  // The names to resolve, one a line.
-  const std::string names = input.ConsumeRemainingBytesAsString();
-  for (std::size_t start = 0; start <= names.size();) {
-    std::size_t end = names.find('\n', start);
-    if (end == std::string::npos) end = names.size();
-    const std::string name = names.substr(start, end - start);
+  // The names to resolve: one a line, then a name for every planted path.
+  std::vector<std::string> names;
+  const std::string lines = input.ConsumeRemainingBytesAsString();
+  for (std::size_t start = 0; start <= lines.size();) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    names.push_back(lines.substr(start, end - start));
     start = end + 1;
+  }
+  for (const std::string& path : planted) names.push_back(dosNameOf(path));
+  for (const std::string& name : names) {
     ResolvedName resolved;
     try {
       resolved = resolveName(name, drives);

@@ -84,6 +84,29 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   EXPECT_EQ(fcntl(in.value, F_GETFD), -1);
 }
 
+TEST_F(PosixHostTest, OpenKeepsWhatItLearnedAndLengthsStayCurrent) {
+  writeFile("list", "1234");
+  fs::create_hard_link(dir_ / "list", dir_ / "link");
+  HostResult<FileHandle> in = host_.openForReading(path("list"));
+  ASSERT_TRUE(in.ok());
+  // Grown by someone else right after the open: before this host makes any
+  // other call, the length is the one the open saw.
+  std::ofstream(dir_ / "list", std::ios::binary | std::ios::app) << "5678";
+  EXPECT_EQ(host_.fileSize(in.value).value, 4);
+  EXPECT_EQ(host_.fileId(in.value), host_.pathInfo(path("link")).id);
+  EXPECT_FALSE(host_.isCharacterDevice(in.value));
+  // After any other call it is asked anew, so no write of this process or
+  // change it saw is ever missed.
+  EXPECT_EQ(host_.fileSize(in.value).value, 8);
+  HostResult<FileHandle> out = host_.openForWriting(path("link"));
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(host_.writeFile(out.value, "abcdefghij", 10).value, 10u);
+  EXPECT_EQ(host_.fileSize(in.value).value, 10);
+  EXPECT_EQ(host_.fileId(out.value), host_.fileId(in.value));
+  EXPECT_EQ(host_.closeFile(out.value), HostStatus::Ok);
+  EXPECT_EQ(host_.closeFile(in.value), HostStatus::Ok);
+}
+
 TEST_F(PosixHostTest, FailuresMapToTheirCause) {
   writeFile("file", "x");
   fs::create_directory(dir_ / "sub");

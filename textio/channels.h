@@ -1,6 +1,7 @@
 // The channel table: files opened by number (1 to 255) for input or output,
 // each with its own 512-byte buffer (1 byte for a character device). Names are
-// resolved by the DOS rules and mapped onto host files; every failure raises
+// resolved by the DOS rules and mapped onto host files, an input open trying
+// the exact host name before any other case or DOS form; every failure raises
 // its numbered error. One thread uses the table.
 //
 // Device words: "KYBD:" and "CONS:" opened for input read standard input, one

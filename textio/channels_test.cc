@@ -254,6 +254,59 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
       raisedError([&] { channels.openInput(3, "\\BBS\\AREAONE\\FILES.BBS", Access::Stated); }), 76);
 }
 
+// Counts what finding the file of an input open costs the host.
+struct CountingHost : BbsHost {
+  HostResult<FileHandle> openForReading(const std::string& path) override {
+    ++opens;
+    return BbsHost::openForReading(path);
+  }
+  PathInfo pathInfo(const std::string& path) override {
+    ++pathQueries;
+    return BbsHost::pathInfo(path);
+  }
+  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override {
+    listed.push_back(path);
+    return BbsHost::listDirectory(path);
+  }
+  int opens = 0;
+  int pathQueries = 0;
+  std::vector<std::string> listed;
+};
+
+TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
+  struct Case {
+    const char* name;
+    int error;
+    int opens;
+    int pathQueries;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 0, {}},
+      // Only the directory that should hold it is searched for another case.
+      {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 0, {"/EXACT/LOWER"}},
+      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 0, {"/EXACT/NONE"}},
+      {"C:\\EXACT\\GONE\\FILES.BBS", 76, 1, 0, {"/", "/EXACT"}},
+      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 2, {"/", "/bbs", "/bbs/area"}},
+  };
+  for (const Case& c : cases) {
+    CountingHost host;
+    host.addFile("/EXACT/AREA/FILES.BBS", "list");
+    host.addFile("/EXACT/LOWER/files.bbs", "list");
+    host.addDirectory("/EXACT/NONE");
+    host.addFile("/bbs/area/files.bbs", "list");
+    Channels channels(host);
+    EXPECT_EQ(raisedError([&] { channels.openInput(4, c.name, Access::NotStated); }), c.error)
+        << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(channels.fileLength(4), 4) << c.name;
+    }
+    EXPECT_EQ(host.opens, c.opens) << c.name;
+    EXPECT_EQ(host.pathQueries, c.pathQueries) << c.name;
+    EXPECT_EQ(host.listed, c.listed) << c.name;
+  }
+}
+
 TEST_F(ChannelsTest, OpenFailures) {
   host.addFile("/bbs/readonly.txt", "keep");
   host.setReadOnly("/bbs/readonly.txt");

@@ -64,14 +64,14 @@ std::string deviceWord(std::string_view name) {
 
 // Builds a full name one character at a time, keeping the rules for the
 // component being added and taking "." and ".." components out as they end.
+// The name grows in a buffer of the longest full name.
 class FullNameBuilder {
  public:
   // `start` is the drive and, for a relative name, the current directory
   // ending in a separator.
-  explicit FullNameBuilder(std::string start) : componentStart_(start.size()) {
+  explicit FullNameBuilder(std::string_view start) : size_(start.size()), componentStart_(size_) {
     if (start.size() > kMaxFullName) raiseError(64);
-    fullName_ = std::move(start);
-    fullName_.reserve(kMaxFullName);
+    std::copy(start.begin(), start.end(), bytes_.begin());
   }
 
   void add(char c) {
@@ -84,22 +84,21 @@ class FullNameBuilder {
   }
 
   std::string finish() {
-    if (dropDotComponent() && componentStart_ - 1 > kRootSeparator) {
-      fullName_.pop_back();
-    }
-    return std::move(fullName_);
+    if (dropDotComponent() && componentStart_ - 1 > kRootSeparator) --size_;
+    return std::string(fullName());
   }
 
  private:
-  std::string_view component() const { return std::string_view(fullName_).substr(componentStart_); }
+  std::string_view fullName() const { return {bytes_.data(), size_}; }
+  std::string_view component() const { return fullName().substr(componentStart_); }
 
   void append(char c) {
-    if (fullName_.size() == kMaxFullName) raiseError(64);
-    fullName_ += c;
+    if (size_ == kMaxFullName) raiseError(64);
+    bytes_[size_++] = c;
   }
 
   void startComponent() {
-    componentStart_ = fullName_.size();
+    componentStart_ = size_;
     dotSeen_ = false;
     baseLength_ = 0;
   }
@@ -129,17 +128,18 @@ class FullNameBuilder {
   bool dropDotComponent() {
     const bool parent = component() == "..";
     if (!parent && component() != ".") return false;
-    fullName_.resize(componentStart_);
+    size_ = componentStart_;
     if (parent) {
       const std::size_t separator = componentStart_ - 1;
       if (separator == kRootSeparator) raiseError(64);
-      fullName_.resize(fullName_.find_last_of("\\/", separator - 1) + 1);
+      size_ = fullName().find_last_of("\\/", separator - 1) + 1;
     }
     startComponent();
     return true;
   }
 
-  std::string fullName_;
+  std::array<char, kMaxFullName> bytes_;
+  std::size_t size_;
   std::size_t componentStart_;
   bool dotSeen_ = false;
   std::size_t baseLength_ = 0;

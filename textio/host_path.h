@@ -1,7 +1,8 @@
 // Finding the host file of a resolved DOS name ("C:\HOME\SYSOP\BBS\FILES.BBS").
 // Each component is matched in its host directory by exact name, else by
 // upper-case form, else by DOS form; among equal matches the first name in
-// byte order wins. Listings are cached for the run, so lookups stay cheap.
+// byte order wins. Listings of the directories passed through are cached, so
+// lookups stay cheap.
 #pragma once
 
 #include <cstdint>

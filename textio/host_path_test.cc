@@ -161,6 +161,32 @@ TEST(HostPathTest, LowerCaseAreasListEachAreaOnceAndTheirParentOnceForTheRun) {
   EXPECT_EQ(host.totalListings(), 3 + 2 * kAreas);
 }
 
+TEST(HostPathTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
+  CountingHost host;
+  constexpr int kVolumes = 12;
+  constexpr int kNamesPerVolume = 2000;
+  for (int volume = 0; volume < kVolumes; ++volume) {
+    const std::string directory = "/v" + std::to_string(volume);
+    for (int name = 0; name < kNamesPerVolume; ++name)
+      host.addDirectory(directory + "/e" + std::to_string(name));
+    host.addFile(directory + "/e1/FILES.BBS", "x");
+    host.addFile(directory + "/e2/FILES.BBS", "x");
+  }
+  const Drives drives = driveC();
+  HostPathMap map(host, drives);
+  auto lookUpBoth = [&](int volume) {
+    for (const char* area : {"E1", "E2"}) {
+      const std::string name = "C:\\V" + std::to_string(volume) + "\\" + area + "\\FILES.BBS";
+      EXPECT_EQ(map.lookUp(name).kind, HostPathKind::Found) << name;
+    }
+  };
+  for (int volume = 0; volume < kVolumes; ++volume) lookUpBoth(volume);
+  EXPECT_EQ(host.listingsOf("/v0"), 1);
+  for (int volume = 0; volume < kVolumes; ++volume) lookUpBoth(volume);
+  // The listings of all volumes hold far more than the budget allows.
+  EXPECT_EQ(host.listingsOf("/v0"), 2);
+}
+
 TEST(HostPathTest, FileCreatedInCachedDirectoryIsFound) {
   FakeHost host;
   host.addFile("/bbs/area/files.bbs", "x");

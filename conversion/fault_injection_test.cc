@@ -1,0 +1,372 @@
+// Whole runs over the fake host with host faults injected: a full disk, a
+// refused write, cut-off or close, no free handle, another process's lock, a
+// directory or a read-only file where a file should be. Each run must give
+// its numbered error with the report or log line, lose nothing but what the
+// fault itself lost, close every file and end with the error's status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "conversion/driver.h"
+#include "host/fake_host.h"
+#include "textio/run_end.h"
+
+namespace kelpod3 {
+namespace {
+
+// An area of the listing, and the same area as the area file and the request
+// file hold it. Tags of one length give blocks of one length.
+std::string area(const std::string& tag, const std::string& path) {
+  return "FileArea " + tag + "\r\nLevel           10\r\nDesc            Area " + tag +
+         "\r\nDownloadPath    " + path + "\r\nEndFileArea\r\n";
+}
+std::string block(const std::string& tag, const std::string& path) {
+  return "    FileArea " + tag + "\r\n        Level           10\r\n        Desc            Area " +
+         tag + "\r\n        DownloadPath    " + path + "\r\n    EndFileArea\r\n\r\n";
+}
+std::string request(const std::string& path) {
+  return "Request path " + path + "\r\n";
+}
+
+// Good areas G01, G02, ... on D:\GOOD\: the listing, the area file and the
+// request file they give.
+struct GoodAreas {
+  std::string listing, areaFile, requestFile;
+  std::size_t blockSize = block("G01", "D:\\GOOD\\").size();
+
+  explicit GoodAreas(int count) {
+    for (int i = 1; i <= count; ++i) {
+      const std::string tag = (i < 10 ? "G0" : "G") + std::to_string(i);
+      listing += area(tag, "D:\\GOOD\\");
+      areaFile += block(tag, "D:\\GOOD\\");
+      requestFile += request("D:\\GOOD\\");
+    }
+  }
+  // The request lines of the areas whose blocks fit in `bytes` of the area file.
+  std::string requestLinesWithin(std::size_t bytes) const {
+    return requestFile.substr(0, bytes / blockSize * request("D:\\GOOD\\").size());
+  }
+};
+
+const std::string kNoDirectoryLog = "* Error  76  Path not found D:\\NODIR\\FILES.BBS\r\n";
+
+// The BBS: KELPOD3.CFG and the listing in /bbs, drive D: at /bbs/d with a
+// good area directory.
+void plantBbs(FakeHost& host, const std::string& listing) {
+  host.addDirectory("/bbs/d/NOLIST");
+  host.setCurrentDirectory("/bbs");
+  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/d");
+  host.addFile("/bbs/KELPOD3.CFG", "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n");
+  host.addFile("/bbs/AREAS.BBS", listing);
+  host.addFile("/bbs/d/GOOD/FILES.BBS", "good file list\r\n");
+}
+
+using Moment = std::function<bool(const FakeHost&, const Runtime&)>;
+
+bool fromTheStart(const FakeHost&, const Runtime&) {
+  return true;
+}
+
+bool isOpen(const FakeHost& host, const std::string& path) {
+  const std::vector<FileHandle> handles = host.openHandles();
+  return std::any_of(handles.begin(), handles.end(),
+                     [&](FileHandle handle) { return host.handlePath(handle) == path; });
+}
+
+// The configuration has been read and closed: the next open is the listing's.
+bool configurationRead(const FakeHost& host, const Runtime&) {
+  return host.callLog().reads > 0 && host.openHandleCount() == 0;
+}
+
+// The listing is open: the next open is the area file's.
+bool listingOpen(const FakeHost& host, const Runtime&) {
+  return isOpen(host, "/bbs/AREAS.BBS");
+}
+
+// The outputs are open: the next open is a file list's.
+bool scanBegun(const FakeHost&, const Runtime& runtime) {
+  return runtime.scanBegun();
+}
+
+// When a fault strikes: it is put in at the first statement of the run at
+// which `from` holds, and taken away once the error trap takes `clearedAt`,
+// the error it caused, so that the files it did not strike can be closed
+// with all their data; 0 keeps it to the end of the run.
+struct Timing {
+  Moment from = fromTheStart;
+  int clearedAt = 0;
+};
+
+// One whole run with `faults` injected as `timing` says. The statement check
+// asks the host for signals before every statement: the hook there is where
+// the faults are put in and taken away.
+int runWhole(FakeHost& host, const FakeHost::Faults& faults = {}, const Timing& timing = {}) {
+  Runtime runtime(host);
+  Driver driver(runtime);
+  bool injected = false;
+  host.onTakeSignal([&] {
+    if (!injected && timing.from(host, runtime)) {
+      host.faults = faults;
+      injected = true;
+    }
+    if (runtime.trap.handling() && runtime.trap.errorNumber() == timing.clearedAt) {
+      host.faults = FakeHost::Faults{};
+    }
+    return 0;
+  });
+  const int status = runToEnd(runtime, [&] { driver.run(); });
+  host.onTakeSignal({});
+  return status;
+}
+
+FakeHost::Faults diskSpace(std::size_t bytes) {
+  FakeHost::Faults faults;
+  faults.diskSpace = bytes;
+  return faults;
+}
+
+FakeHost::Faults refused(FakeHost::Fault FakeHost::Faults::*call, HostStatus status,
+                         int after = 0) {
+  FakeHost::Faults faults;
+  faults.*call = {status, after};
+  return faults;
+}
+
+// The output ends with the fatal report of `message`.
+void expectReport(const FakeHost& host, const std::string& message) {
+  const std::regex report("\r\n" + message +
+                          " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(host.output(), report)) << host.output();
+}
+
+std::string contents(const FakeHost& host, const std::string& path) {
+  return host.contents(path).value_or("(no file)");
+}
+
+TEST(FaultInjectionTest, DiskFullAtAWriteOutClosesThatFileWithWhatItTook) {
+  const GoodAreas good(12);
+  FakeHost host;
+  plantBbs(host, area("NOD", "D:\\NODIR\\") + good.listing);
+  EXPECT_EQ(runWhole(host, diskSpace(300), {.clearedAt = 61}), 61);
+  expectReport(host, "Disk full");
+  EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 300));
+  // The requests of every area whose block was printed before the write-out.
+  EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
+  EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), kNoDirectoryLog);
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+TEST(FaultInjectionTest, DiskFullAtTheLastWriteOutIsReportedAfterTheCount) {
+  const GoodAreas good(2);
+  FakeHost host;
+  plantBbs(host, area("NOD", "D:\\NODIR\\") + good.listing);
+  EXPECT_EQ(runWhole(host, diskSpace(100), {.clearedAt = 61}), 61);
+  EXPECT_NE(host.output().find(" 2 File areas.\r\n\r\nDisk full in line 0"), std::string::npos)
+      << host.output();
+  EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 100));
+  EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestFile);
+  EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), kNoDirectoryLog);
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+// An error while the handler writes its log line ends the run with the
+// report of that error.
+TEST(FaultInjectionTest, DiskFullWhileLoggingEndsTheRun) {
+  std::string listing;
+  std::string log;
+  for (int i = 10; i < 30; ++i) {
+    const std::string path = "D:\\NOLIST\\AREA" + std::to_string(i) + "\\";
+    listing += area("M" + std::to_string(i), path);
+    log += "* Error  76  Path not found " + path + "FILES.BBS\r\n";
+  }
+  FakeHost host;
+  plantBbs(host, listing);
+  EXPECT_EQ(runWhole(host, diskSpace(100)), 61);
+  expectReport(host, "Disk full");
+  EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), log.substr(0, 100));
+  EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "");
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+// A refused write leaves the channel open with its bytes waiting; they reach
+// the file at its close. Only what the failing statement had still to print
+// is lost.
+TEST(FaultInjectionTest, RefusedWriteKeepsTheWaitingBytes) {
+  const GoodAreas good(12);
+  for (auto [refusal, number, message] :
+       {std::tuple{HostStatus::AccessDenied, 75, "Path/File access error"},
+        std::tuple{HostStatus::Locked, 70, "Permission denied"}}) {
+    SCOPED_TRACE(message);
+    FakeHost host;
+    plantBbs(host, good.listing);
+    EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::write, refusal), {.clearedAt = number}),
+              number);
+    expectReport(host, message);
+    EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 512));
+    EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
+    EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+// A refusal that lasts: the write-out fails again at the close, which is
+// reported too, and the channel is given back.
+TEST(FaultInjectionTest, LastingRefusalIsReportedAgainAtTheClose) {
+  std::string divisions;
+  for (int i = 0; i < 40; ++i) divisions += "FileDiv  Division of the listing\r\n";
+  FakeHost host;
+  plantBbs(host, divisions);
+  EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::write, HostStatus::AccessDenied)), 75);
+  const std::string report = "\r\nPath/File access error in line 0";
+  const std::size_t first = host.output().find(report);
+  ASSERT_NE(first, std::string::npos) << host.output();
+  EXPECT_NE(host.output().find(report, first + 1), std::string::npos) << host.output();
+  EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "");
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+TEST(FaultInjectionTest, RefusedCutOffLeavesTheOldContents) {
+  FakeHost host;
+  plantBbs(host, area("G01", "D:\\GOOD\\"));
+  host.addFile("/bbs/AREA.OUT", "old area file");
+  EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::truncate, HostStatus::AccessDenied),
+                     {.clearedAt = 75}),
+            75);
+  expectReport(host, "Path/File access error");
+  EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "old area file");
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+// A refused close has lost no byte: the write-out came before it.
+TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
+  const std::string first = area("G01", "D:\\GOOD\\");
+  struct Case {
+    const char* name;
+    std::string listing;
+    int closesBefore;
+  };
+  const Case cases[] = {
+      // Once the scan has begun: the file list at the top of the next pass.
+      {"the file list's close", first + area("G02", "D:\\GOOD\\"), 0},
+      // The file list, then at the end the listing and the area file.
+      {"the area file's close", first, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    plantBbs(host, c.listing);
+    EXPECT_EQ(
+        runWhole(host, refused(&FakeHost::Faults::close, HostStatus::AccessDenied, c.closesBefore),
+                 {scanBegun, 75}),
+        75);
+    expectReport(host, "Path/File access error");
+    EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), block("G01", "D:\\GOOD\\"));
+    EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), request("D:\\GOOD\\"));
+    EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+// Faults met by the start-up: the run ends with the report and every output
+// keeps its old contents.
+struct StartUpFault {
+  const char* name;
+  std::function<void(FakeHost&)> plant;  // a file the host refuses
+  FakeHost::Faults faults;
+  Moment from;
+  int status;
+  const char* message;
+};
+
+TEST(FaultInjectionTest, StartUpFaultsEndTheRunAndDestroyNothing) {
+  const auto nothing = [](FakeHost&) {};
+  const FakeHost::Faults none;
+  const StartUpFault faults[] = {
+      {"no free handle for the listing", nothing,
+       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen), configurationRead, 53,
+       "File not found"},
+      {"no free handle for the area file", nothing,
+       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen), listingOpen, 67,
+       "Too many files"},
+      {"directory full for the request file", nothing,
+       refused(&FakeHost::Faults::create, HostStatus::DirectoryFull), fromTheStart, 67,
+       "Too many files"},
+      {"configuration read refused", nothing, refused(&FakeHost::Faults::read, HostStatus::IoError),
+       fromTheStart, 75, "Path/File access error"},
+      {"listing locked by another process",
+       [](FakeHost& h) { h.setLockedByOther("/bbs/AREAS.BBS"); }, none, fromTheStart, 70,
+       "Permission denied"},
+      {"area file locked by another process",
+       [](FakeHost& h) { h.setLockedByOther("/bbs/AREA.OUT"); }, none, fromTheStart, 70,
+       "Permission denied"},
+      {"listing is a directory",
+       [](FakeHost& h) {
+         h.remove("/bbs/AREAS.BBS");
+         h.addDirectory("/bbs/AREAS.BBS");
+       },
+       none, fromTheStart, 75, "Path/File access error"},
+      {"log is a directory", [](FakeHost& h) { h.addDirectory("/bbs/KELPOD3.LOG"); }, none,
+       fromTheStart, 75, "Path/File access error"},
+      {"area file is read-only", [](FakeHost& h) { h.setReadOnly("/bbs/AREA.OUT"); }, none,
+       fromTheStart, 75, "Path/File access error"},
+      {"request file cannot be created", [](FakeHost& h) { h.setReadOnly("/bbs"); }, none,
+       fromTheStart, 75, "Path/File access error"},
+  };
+  for (const StartUpFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    FakeHost host;
+    plantBbs(host, area("G01", "D:\\GOOD\\"));
+    host.addFile("/bbs/AREA.OUT", "old area file");
+    fault.plant(host);
+    EXPECT_EQ(runWhole(host, fault.faults, {fault.from}), fault.status);
+    expectReport(host, fault.message);
+    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), "old area file");
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+// A file list that cannot be opened for a reason of its own is logged with
+// its error, and the scan goes on with the next area.
+struct FileListFault {
+  const char* name;
+  std::function<void(FakeHost&)> plant;
+  FakeHost::Faults faults;
+  const char* logLine;
+};
+
+TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
+  const FakeHost::Faults none;
+  const FileListFault faults[] = {
+      {"no free handle", [](FakeHost&) {},
+       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen),
+       "- Error  53  File not found D:\\X\\FILES.BBS"},
+      {"locked by another process", [](FakeHost& h) { h.setLockedByOther("/bbs/d/X/FILES.BBS"); },
+       none, "! Error  70  Permission denied D:\\X\\FILES.BBS"},
+      {"a directory",
+       [](FakeHost& h) {
+         h.remove("/bbs/d/X/FILES.BBS");
+         h.addDirectory("/bbs/d/X/FILES.BBS");
+       },
+       none, "! Error  75  Path/File access error D:\\X\\FILES.BBS"},
+      {"unreadable", [](FakeHost& h) { h.setUnreadable("/bbs/d/X/FILES.BBS"); }, none,
+       "! Error  75  Path/File access error D:\\X\\FILES.BBS"},
+  };
+  for (const FileListFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    FakeHost host;
+    plantBbs(host, area("X", "D:\\X\\") + area("G01", "D:\\GOOD\\"));
+    host.addFile("/bbs/d/X/FILES.BBS", "a list\r\n");
+    fault.plant(host);
+    EXPECT_EQ(runWhole(host, fault.faults, {scanBegun, 53}), 0);
+    EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), std::string(fault.logLine) + "\r\n");
+    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), block("G01", "D:\\GOOD\\"));
+    EXPECT_EQ(host.contents("/bbs/REQ.OUT"), request("D:\\GOOD\\"));
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kelpod3
