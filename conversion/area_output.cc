@@ -12,6 +12,9 @@ const PrintTarget kAreaFile = PrintTarget::channel(kAreaFileChannel);
 const PrintTarget kRequestFile = PrintTarget::channel(kRequestFileChannel);
 const PrintTarget kScreen = PrintTarget::console();
 
+const Text kSpace(" ");
+const Text kRequestPrefix("Request path ");
+
 void writeAreaBlock(Runtime& runtime, const AreaRecord& record) {
   Printer& printer = runtime.printer;
   runtime.statementCheck();
@@ -31,7 +34,7 @@ void writeAreaBlock(Runtime& runtime, const AreaRecord& record) {
 // record line 2 (count -1, error 5) leaves the prefix without a line end.
 void writeRequestLine(Runtime& runtime, const AreaRecord& record, float line2Length) {
   runtime.statementCheck();
-  runtime.printer.printText(kRequestFile, "Request path ");
+  runtime.printer.printText(kRequestFile, kRequestPrefix);
   runtime.statementCheck();
   std::int16_t count = roundToInteger(line2Length - 1);
   runtime.statementCheck();
@@ -51,7 +54,7 @@ void writeProgressLine(Runtime& runtime, const AreaRecord& record) {
   runtime.statementCheck();
   printer.tabTo(kScreen, 78);
   runtime.statementCheck();
-  printer.printText(kScreen, " ");
+  printer.printText(kScreen, kSpace);
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ void writeDivisionLine(Runtime& runtime, const Text& line) {
   runtime.statementCheck();
   runtime.printer.printLine(kAreaFile, line);
   runtime.statementCheck();
-  runtime.printer.printLine(kAreaFile, " ");
+  runtime.printer.printLine(kAreaFile, kSpace);
 }
 
 void writeArea(Runtime& runtime, RunState& state) {

@@ -1,5 +1,8 @@
 #include "conversion/area_scanner.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include "conversion/area_output.h"
 #include "conversion/channel_numbers.h"
 #include "textio/single.h"
@@ -7,14 +10,34 @@
 
 namespace kelpod3 {
 
+namespace {
+
+// The words the scan looks for, made once for the run.
+const Text kDivisionWord("FileDiv");
+const Text kAreaWord("FileArea");
+const Text kBetaArea("ALLFIX_BETA");
+const Text kGammaArea("ALLFIX_GAMMA");
+const Text kUpdateArea("FILE_UPD");
+const Text kDriveRoot(":\\");
+
+// Whether `word` stands in `item` at position `start` (counted from 1): what
+// cutting as many characters from there and comparing them would tell,
+// without making the cut.
+bool standsAt(const Text& item, std::size_t start, const Text& word) {
+  const std::string_view bytes = item.bytes();
+  return start - 1 <= bytes.size() && bytes.substr(start - 1).starts_with(word.bytes());
+}
+
+}  // namespace
+
 ItemKind classifyItem(const Text& item) {
-  if (item == Text()) return ItemKind::Ignored;
-  float divisionAt = findText(1, item, "FileDiv");
+  if (item.empty()) return ItemKind::Ignored;
+  float divisionAt = findText(1, item, kDivisionWord);
   if (divisionAt != 0) return ItemKind::DivisionLine;
-  if (!(leftPart(item, 8) == "FileArea")) return ItemKind::Ignored;
-  if (midPart(item, 10, 11) == "ALLFIX_BETA") return ItemKind::Ignored;
-  if (midPart(item, 10, 12) == "ALLFIX_GAMMA") return ItemKind::Ignored;
-  if (midPart(item, 10, 8) == "FILE_UPD") return ItemKind::Ignored;
+  if (!standsAt(item, 1, kAreaWord)) return ItemKind::Ignored;
+  if (standsAt(item, 10, kBetaArea)) return ItemKind::Ignored;
+  if (standsAt(item, 10, kGammaArea)) return ItemKind::Ignored;
+  if (standsAt(item, 10, kUpdateArea)) return ItemKind::Ignored;
   return ItemKind::AreaHeader;
 }
 
@@ -46,7 +69,7 @@ void readAreaRecord(Runtime& runtime, AreaRecord& record) {
 
 Text extractAreaPath(Runtime& runtime, const Text& line) {
   runtime.statementCheck();
-  float start = findText(9, line, ":\\");
+  float start = findText(9, line, kDriveRoot);
   start = start - 1;
   runtime.statementCheck();
   float end = textLength(line);

@@ -6,8 +6,22 @@
 namespace kelpod3 {
 
 namespace {
+
 const PrintTarget kLog = PrintTarget::channel(kLogChannel);
-}
+
+// The texts of the check and its log lines, made once for the run.
+const Text kFileListName("files.bbs");
+const Text kLogIndent("  ");
+const Text kEmptyNote("FILES.BBS is empty.");
+const Text kFileListWord("FILES.BBS");
+const Text kMissingFileMark("- Error ");
+const Text kMissingFileWords(" File not found ");
+const Text kMissingPathMark("* Error ");
+const Text kMissingPathWords(" Path not found ");
+const Text kOtherErrorMark("! Error ");
+const Text kSpace(" ");
+
+}  // namespace
 
 FileListCheck::FileListCheck(Runtime& runtime, const AreaRecord& record, Place nextPass)
     : runtime_(runtime), record_(record), nextPass_(nextPass) {}
@@ -17,7 +31,7 @@ bool FileListCheck::check() {
   runtime_.trap.armTrap([this](const RunError& error) { return handleError(error); });
   runtime_.statementCheck();
   opening_ = true;
-  runtime_.channels.openInput(kFileListChannel, join(record_.areaPath, "files.bbs"),
+  runtime_.channels.openInput(kFileListChannel, join(record_.areaPath, kFileListName),
                               Access::NotStated);
   opening_ = false;
   runtime_.statementCheck();
@@ -30,18 +44,18 @@ bool FileListCheck::check() {
 
 void FileListCheck::logEmpty() {
   Printer& printer = runtime_.printer;
-  printer.printText(kLog, "  ");
+  printer.printText(kLog, kLogIndent);
   printer.printText(kLog, record_.areaPath);
-  printer.printLine(kLog, "FILES.BBS is empty.");
+  printer.printLine(kLog, kEmptyNote);
 }
 
-void FileListCheck::logError(const char* mark, std::int16_t number, const Text& words) {
+void FileListCheck::logError(const Text& mark, std::int16_t number, const Text& words) {
   Printer& printer = runtime_.printer;
   printer.printText(kLog, mark);
   printer.printInteger(kLog, number);
   printer.printText(kLog, words);
   printer.printText(kLog, record_.areaPath);
-  printer.printLine(kLog, "FILES.BBS");
+  printer.printLine(kLog, kFileListWord);
 }
 
 // A missing file list (53) or directory (76) is logged and the scan goes on.
@@ -54,18 +68,18 @@ Place FileListCheck::handleError(const RunError&) {
   std::int16_t number = runtime_.trap.errorNumber();
   runtime_.statementCheck();
   if (number == 53) {
-    logError("- Error ", number, " File not found ");
+    logError(kMissingFileMark, number, kMissingFileWords);
     return runtime_.trap.resumeAt(nextPass_);
   }
   runtime_.statementCheck();
   if (number == 76) {
-    logError("* Error ", number, " Path not found ");
+    logError(kMissingPathMark, number, kMissingPathWords);
     return runtime_.trap.resumeAt(nextPass_);
   }
   runtime_.statementCheck();
   if (fromOpen) {
-    Text words = join(join(" ", Text(messageText(number))), " ");
-    logError("! Error ", number, words);
+    Text words = join(join(kSpace, Text(messageText(number))), kSpace);
+    logError(kOtherErrorMark, number, words);
     return runtime_.trap.resumeAt(nextPass_);
   }
   runtime_.trap.endWithHandledError();

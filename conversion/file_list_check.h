@@ -22,7 +22,7 @@ class FileListCheck {
  private:
   Place handleError(const RunError& error);
   void logEmpty();
-  void logError(const char* mark, std::int16_t number, const Text& words);
+  void logError(const Text& mark, std::int16_t number, const Text& words);
 
   Runtime& runtime_;
   const AreaRecord& record_;

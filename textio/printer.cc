@@ -16,16 +16,15 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The column a channel stands at after `bytes`: CR goes back to 0, every
 // byte from 32 up counts one (wrapping after 255), other bytes count nothing.
 std::uint8_t columnAfter(std::uint8_t column, std::string_view bytes) {
-  std::size_t afterLastReturn = 0;
-  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos;
-       at = bytes.find('\r', at + 1)) {
-    column = 0;
-    afterLastReturn = at + 1;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      column = 0;
+    } else if (byte >= 32) {
+      ++column;
+    }
   }
-  unsigned printable = 0;
-  for (const char c : bytes.substr(afterLastReturn))
-    printable += static_cast<unsigned char>(c) >= 32 ? 1 : 0;
-  return static_cast<std::uint8_t>(column + printable);
+  return column;
 }
 
 // `count` spaces, fewer than the width of a channel.

@@ -9,9 +9,4 @@ Runtime::Runtime(Host& platform)
       printer(console, channels),
       keyboard(platform, console) {}
 
-void Runtime::statementCheck(std::source_location where) {
-  trap.noteStatement(where);
-  if (int signal = keyboard.takeEvents()) throw BreakEnd{signal};
-}
-
 }  // namespace kelpod3

@@ -25,8 +25,12 @@ class Runtime {
   explicit Runtime(Host& platform);
 
   // Notes the statement about to run and reacts to the keyboard: throws
-  // BreakEnd when the run must end.
-  void statementCheck(std::source_location where = std::source_location::current());
+  // BreakEnd when the run must end. Inline: it runs before every statement,
+  // and mostly there is nothing to react to.
+  void statementCheck(std::source_location where = std::source_location::current()) {
+    trap.noteStatement(where);
+    if (int signal = keyboard.takeEvents()) throw BreakEnd{signal};
+  }
 
   // The scan over the listing has begun: from now on an end of the run keeps
   // what the outputs received instead of their old contents.
