@@ -625,6 +625,11 @@ TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
 }  // namespace
 }  // namespace kelpod3
 
+// GCC takes the free() below for a mismatch once it inlines these
+// replacements into each other; they pair malloc with free throughout.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   if (size == sizeof(kelpod3::Channel) && kelpod3::failChannelAllocation.exchange(false)) {
     throw std::bad_alloc();
@@ -644,3 +649,5 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
   std::free(memory);
 }
+
+#pragma GCC diagnostic pop
