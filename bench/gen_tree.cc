@@ -78,7 +78,7 @@ constexpr Topic kTopics[] = {
     {"PASC", "PASCAL", "Pascal sources and units"},
     {"CSRC", "C_SRC", "C and C++ sources"},
     {"ASMB", "ASM", "Assembler sources and tools"},
-    {"BASC", "BASIC", "BASIC programs and sources"},
+    {"SRCS", "SOURCES", "Program sources and examples"},
     {"GRAF", "GFX", "Graphics viewers and converters"},
     {"SND_", "SOUND", "Sound, music and MOD players"},
     {"TEXT", "TEXT", "Text files, magazines and FAQs"},
