@@ -53,21 +53,7 @@ tool_path() {
   esac
 }
 
-# The tree of one size, generated once per size, seed and generator source.
-tree_for() {
-  local areas=$1
-  local tree=$bench_dir/N$areas.S$seed
-  local stamp
-  stamp=$(sha256sum "$repo/bench/gen_tree.cc" | cut -d' ' -f1)
-  if [[ ! -f $tree/.generated || $(cat "$tree/.generated") != "$stamp" ]]; then
-    say "Generating $areas areas (seed $seed) in $tree"
-    rm -rf "$tree" "$tree.tmp"
-    "$build/bench/gen_tree" "$areas" "$seed" "$tree.tmp"
-    echo "$stamp" >"$tree.tmp/.generated"
-    mv "$tree.tmp" "$tree"
-  fi
-  echo "$tree"
-}
+source "$repo/bench/tree_cache.sh"
 
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
