@@ -38,15 +38,8 @@ cmake --build "$build" -j"$(nproc)" --target kelpod3 gen_tree >"$bench_dir/build
   { tail -40 "$bench_dir/build.log" >&2; exit 1; }
 kelpod3=$build/kelpod3
 
-tree=$bench_dir/N$areas.S$seed
-stamp=$(sha256sum "$repo/bench/gen_tree.cc" | cut -d' ' -f1)
-if [[ ! -f $tree/.generated || $(cat "$tree/.generated") != "$stamp" ]]; then
-  say "Generating $areas areas (seed $seed) in $tree"
-  rm -rf "$tree" "$tree.tmp"
-  "$build/bench/gen_tree" "$areas" "$seed" "$tree.tmp"
-  echo "$stamp" >"$tree.tmp/.generated"
-  mv "$tree.tmp" "$tree"
-fi
+source "$repo/bench/tree_cache.sh"
+tree=$(tree_for "$areas")
 
 reference=$bench_dir/reference
 rm -rf "$reference"
@@ -64,6 +57,10 @@ check_outputs() {
   done
 }
 
+# The count line from the start of its row: on the screen the rest of that row
+# may still hold what an earlier area's long description left there.
+count_line() { grep -o '^[ -][0-9.E+-]* File areas\.' || true; }
+
 # run_in_pane MODE: one conversion in a fresh pane, MODE terminal or file;
 # prints its wall time in seconds and keeps its count line in $run_dir/count.
 run_in_pane() {
@@ -77,9 +74,9 @@ run_in_pane() {
   [[ $(exit_status) == 0 ]] || { say "$1 run ended with status $(exit_status)"; exit 1; }
   if [[ $1 == terminal ]]; then
     wait_until 10 "end of the drawing" raw_output_complete
-    screen | grep 'File areas\.$' >"$run_dir/count"
+    screen | count_line >"$run_dir/count"
   else
-    tr -d '\r' <"$run_dir/stdout" | grep 'File areas\.$' >"$run_dir/count"
+    tr -d '\r' <"$run_dir/stdout" | count_line >"$run_dir/count"
   fi
   [[ -s $run_dir/count ]] || { say "no count line in the $1 run"; exit 1; }
   check_outputs
