@@ -31,9 +31,16 @@ bool FileListCheck::check() {
   runtime_.trap.armTrap([this](const RunError& error) { return handleError(error); });
   runtime_.statementCheck();
   opening_ = true;
-  runtime_.channels.openInput(kFileListChannel, join(record_.areaPath, kFileListName),
-                              Access::NotStated);
+  const std::int16_t missing = runtime_.channels.openInputOrMissing(
+      kFileListChannel, join(record_.areaPath, kFileListName), Access::NotStated);
   opening_ = false;
+  if (missing != 0) {
+    // A missing file list is routine: it goes to the trap as a value rather
+    // than by being raised, which would cost more than the open. The handler
+    // logs the area and resumes at the next pass, where a rejected area goes.
+    runtime_.trap.route(RunError{static_cast<std::uint16_t>(missing)});
+    return false;
+  }
   runtime_.statementCheck();
   if (runtime_.channels.fileLength(kFileListChannel) < 4) {
     logEmpty();

@@ -1,8 +1,8 @@
 // The file-list check: an accepted area goes on only when the file
 // "files.bbs" in its directory opens on channel 4 and holds at least 4 bytes.
-// A missing file list or directory shows up as an error of the open, which the
-// error trap hands to this check's handler: it logs the area and resumes at
-// the next pass. A file list of fewer than 4 bytes is logged too.
+// A missing file list or directory is an error of the open, which goes to the
+// error trap and from there to this check's handler: it logs the area and
+// resumes at the next pass. A file list of fewer than 4 bytes is logged too.
 #pragma once
 
 #include "conversion/area_record.h"

@@ -273,21 +273,30 @@ PathInfo PosixHost::pathInfo(const std::string& path) {
                                static_cast<std::uint64_t>(info.st_ino)}};
 }
 
+// Read with getdents64 straight into a large buffer: one call takes a whole
+// directory of a few hundred names, and no stat of the directory is made.
 HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
   forgetFreshOpen();
-  DIR* directory = opendir(path.c_str());
-  if (!directory) return {statusForPath(errno, path)};
+  const int fd = retryInterrupted(
+      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+  if (fd < 0) return {statusForPath(errno, path)};
+  alignas(dirent64) char entries[32 * 1024];
   std::vector<std::string> names;
+  int error = 0;
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(directory);
-    if (!entry) break;
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names.emplace_back(entry->d_name);
+    const ssize_t filled =
+        retryInterrupted([&] { return getdents64(fd, entries, sizeof entries); });
+    if (filled < 0) error = errno;
+    if (filled <= 0) break;
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.emplace_back(entry->d_name);
+      }
+      at += entry->d_reclen;
     }
   }
-  int error = errno;
-  closedir(directory);
+  close(fd);
   if (error != 0) return {statusOf(error)};
   return {HostStatus::Ok, std::move(names)};
 }

@@ -136,10 +136,10 @@ class Channels::Impl {
     return channel;
   }
 
-  void openChannel(std::int16_t number, const Text& name, ChannelMode mode);
+  std::int16_t openChannel(std::int16_t number, const Text& name, ChannelMode mode);
   Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
   void openDevice(Channel& channel);
-  void openFileForInput(Channel& channel);
+  std::int16_t openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
   FileHandle openForWriting(const std::string& path);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
@@ -234,18 +234,21 @@ class PendingChannel {
 }  // namespace
 
 // Both opens: resolve the name, check the number, take the channel's memory
-// and open the device or file; a failure gives the channel back.
-void Channels::Impl::openChannel(std::int16_t number, const Text& name, ChannelMode mode) {
+// and open the device or file; a failure gives the channel back. A missing
+// input file or directory is returned as 53 or 76, every other failure is
+// raised; 0 when the channel is open.
+std::int16_t Channels::Impl::openChannel(std::int16_t number, const Text& name, ChannelMode mode) {
   ResolvedName resolved = resolveName(name.bytes(), drives);
   PendingChannel pending(open, take(number, mode, std::move(resolved.fullName)));
   if (resolved.device) {
     openDevice(pending.channel());
   } else if (mode == ChannelMode::Input) {
-    openFileForInput(pending.channel());
+    if (const std::int16_t missing = openFileForInput(pending.channel())) return missing;
   } else {
     openFileForOutput(pending.channel());
   }
   pending.keep();
+  return 0;
 }
 
 // Puts a new channel for `number` into the table.
@@ -274,24 +277,30 @@ void Channels::Impl::openDevice(Channel& channel) {
 }
 
 // The file is opened by its exact host name first; only when that name is
-// missing is the host searched for the name in another case or DOS form.
-void Channels::Impl::openFileForInput(Channel& channel) {
+// missing is the host searched for the name in another case or DOS form. A
+// missing file or directory is returned as 53 or 76.
+std::int16_t Channels::Impl::openFileForInput(Channel& channel) {
   const std::optional<std::string> exact = paths.exactPath(channel.fullName);
-  if (!exact) raiseError(76);
+  if (!exact) return 76;
   HostResult<FileHandle> opened = host.openForReading(*exact);
   if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
     const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
                                                                ? ExactAttempt::FileMissing
                                                                : ExactAttempt::DirectoryMissing);
-    if (target.kind == HostPathKind::NoDirectory) raiseError(76);
-    if (target.kind == HostPathKind::NewName) raiseError(53);
+    if (target.kind == HostPathKind::NoDirectory) return 76;
+    if (target.kind == HostPathKind::NewName) return 53;
     opened = host.openForReading(target.path);
   }
-  if (!opened.ok()) raiseError(openError(opened.status, 53));
+  if (!opened.ok()) {
+    const int error = openError(opened.status, 53);
+    if (error == 53 || error == 76) return static_cast<std::int16_t>(error);
+    raiseError(error);
+  }
   channel.handle = opened.value;
   channel.fileId = host.fileId(channel.handle);
   channel.characterDevice = host.isCharacterDevice(channel.handle);
   if (channel.characterDevice) channel.bufferCapacity = 1;
+  return 0;
 }
 
 bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<FileId>& id) const {
@@ -465,7 +474,13 @@ Channels::Channels(Host& host) : impl_(std::make_unique<Impl>(host)) {}
 Channels::~Channels() = default;
 
 void Channels::openInput(std::int16_t number, const Text& name, Access) {
-  impl_->openChannel(number, name, ChannelMode::Input);
+  if (const std::int16_t missing = impl_->openChannel(number, name, ChannelMode::Input)) {
+    raiseError(missing);
+  }
+}
+
+std::int16_t Channels::openInputOrMissing(std::int16_t number, const Text& name, Access) {
+  return impl_->openChannel(number, name, ChannelMode::Input);
 }
 
 void Channels::openOutput(std::int16_t number, const Text& name, Access) {

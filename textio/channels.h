@@ -58,6 +58,11 @@ class Channels {
   Channels& operator=(const Channels&) = delete;
 
   void openInput(std::int16_t number, const Text& name, Access access);
+  // As openInput, except that a missing file (53) or directory (76) is
+  // returned as its number instead of raised, with no channel opened: for a
+  // caller that meets missing files routinely and hands them to the error
+  // trap itself. 0 when the channel is open.
+  std::int16_t openInputOrMissing(std::int16_t number, const Text& name, Access access);
   // Error 55 also when the host file is open on another channel under any
   // other name (a link, another drive, an 8.3 form).
   void openOutput(std::int16_t number, const Text& name, Access access);
