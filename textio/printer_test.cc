@@ -166,6 +166,29 @@ TEST(PrinterChannel, WritesLinesWholeAndCountsTheColumnByTheByteRules) {
                                  "     c\nd\te\x01" + "f\rgh-5  .1 \r\n");
 }
 
+// Texts of every length and mix of bytes, a CR anywhere in them: the column
+// is the count of bytes from 32 up since the last CR, modulo 256.
+TEST(PrinterChannel, CountsTheColumnOfAnyTextByteByByte) {
+  Printing printing;
+  std::uint32_t seed = 12345;
+  auto nextByte = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned pick = (seed >> 16) % 16;
+    return static_cast<char>(pick == 0 ? '\r' : pick == 1 ? '\n' : pick == 2 ? 7 : (seed >> 8));
+  };
+  unsigned expected = 0;
+  for (std::size_t length = 0; length < 300; ++length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += length % 3 == 0 ? 'a' : nextByte();
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      expected = byte == '\r' ? 0 : (expected + (byte >= 32 ? 1 : 0)) % 256;
+    }
+    printing.printer.printText(kFile, Text(bytes));
+    ASSERT_EQ(printing.column(kFile), static_cast<int>(expected)) << "after a text of " << length;
+  }
+}
+
 TEST(PrinterChannel, ALineFeedIsOneByteInAFileAndALineEndOnTheScreen) {
   Printing printing;
   printing.printer.printText(kFile, "a\nb");

@@ -1,5 +1,7 @@
 #include "textio/text.h"
 
+#include <cstring>
+
 #include "textio/run_error.h"
 
 namespace kelpod3 {
@@ -15,54 +17,57 @@ void TextStore::take(std::size_t bytes) {
   used_ += bytes;
 }
 
-namespace {
-
-// Counts `size` bytes of a new text against the store.
-void takeRoom(std::size_t size) {
-  if (size > static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
-  TextStore::instance().take(size);
+Text::Text(std::string_view bytes) {
+  std::memcpy(makeRoom(bytes.size()), bytes.data(), bytes.size());
 }
 
-std::string storeCopy(std::string_view bytes) {
-  takeRoom(bytes.size());
-  return std::string(bytes);
+Text::Text(std::string_view first, std::string_view second) {
+  char* room = makeRoom(first.size() + second.size());
+  std::memcpy(room, first.data(), first.size());
+  std::memcpy(room + first.size(), second.data(), second.size());
 }
 
-}  // namespace
+Text::Text(const Text& other) : Text(other.bytes()) {}
 
-Text::Text(std::string_view bytes) : bytes_(storeCopy(bytes)) {}
-
-Text::Text(std::string&& bytes) {
-  takeRoom(bytes.size());
-  bytes_ = std::move(bytes);
-}
-
-Text::Text(const Text& other) : bytes_(storeCopy(other.bytes_)) {}
-
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
-  other.bytes_.clear();
+Text::Text(Text&& other) noexcept : size_(other.size_), heap_(std::move(other.heap_)) {
+  if (!heap_) std::memcpy(inline_, other.inline_, size_);
+  other.size_ = 0;
 }
 
 Text& Text::operator=(const Text& other) {
-  if (this != &other) {
-    std::string copy = storeCopy(other.bytes_);
-    TextStore::instance().give(bytes_.size());
-    bytes_ = std::move(copy);
-  }
+  if (this != &other) *this = Text(other);
   return *this;
 }
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
-    TextStore::instance().give(bytes_.size());
-    bytes_ = std::move(other.bytes_);
-    other.bytes_.clear();
+    release();
+    size_ = other.size_;
+    heap_ = std::move(other.heap_);
+    if (!heap_) std::memcpy(inline_, other.inline_, size_);
+    other.size_ = 0;
   }
   return *this;
 }
 
 Text::~Text() {
-  TextStore::instance().give(bytes_.size());
+  release();
+}
+
+// For a new text: error 5 for more than 32767 bytes, 14 when the store has
+// no room.
+char* Text::makeRoom(std::size_t size) {
+  if (size > static_cast<std::size_t>(kMaxLength)) raiseError(5);
+  if (size > kInlineBytes) heap_ = std::make_unique_for_overwrite<char[]>(size);
+  TextStore::instance().take(size);
+  size_ = static_cast<std::uint16_t>(size);
+  return heap_ ? heap_.get() : inline_;
+}
+
+void Text::release() {
+  TextStore::instance().give(size_);
+  size_ = 0;
+  heap_.reset();
 }
 
 }  // namespace kelpod3

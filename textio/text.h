@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace kelpod3 {
@@ -38,29 +38,40 @@ class Text {
 
   Text() = default;
   Text(std::string_view bytes);  // NOLINT: texts are made from literals everywhere
-  // Takes the bytes over without copying them.
-  explicit Text(std::string&& bytes);
   Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
+  // The bytes of `first` followed by those of `second`.
+  Text(std::string_view first, std::string_view second);
   Text(const Text& other);
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);
   Text& operator=(Text&& other) noexcept;
   ~Text();
 
-  std::int16_t length() const { return static_cast<std::int16_t>(bytes_.size()); }
-  bool empty() const { return bytes_.empty(); }
-  std::string_view bytes() const { return bytes_; }
+  std::int16_t length() const { return static_cast<std::int16_t>(size_); }
+  bool empty() const { return size_ == 0; }
+  std::string_view bytes() const { return {data(), size_}; }
   // The byte at `position`, counted from 1.
   unsigned char at(int position) const {
-    return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(position - 1)]);
+    return static_cast<unsigned char>(data()[position - 1]);
   }
 
   friend bool operator==(const Text& left, const Text& right) {
-    return left.bytes_ == right.bytes_;
+    return left.bytes() == right.bytes();
   }
 
  private:
-  std::string bytes_;
+  // Most texts of a run are lines of a listing: texts of up to this many
+  // bytes are kept in the value itself, longer ones on the heap.
+  static constexpr std::size_t kInlineBytes = 112;
+
+  const char* data() const { return heap_ ? heap_.get() : inline_; }
+  // Room for the `size` bytes of a new text, counted against the store.
+  char* makeRoom(std::size_t size);
+  void release();
+
+  std::uint16_t size_ = 0;
+  std::unique_ptr<char[]> heap_;
+  char inline_[kInlineBytes];
 };
 
 }  // namespace kelpod3

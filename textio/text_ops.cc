@@ -61,10 +61,7 @@ std::int16_t textLength(const Text& text) {
 
 Text join(const Text& left, const Text& right) {
   if (left.length() + right.length() > Text::kMaxLength) raiseError(5);
-  std::string joined;
-  joined.reserve(static_cast<std::size_t>(left.length() + right.length()));
-  joined.append(left.bytes()).append(right.bytes());
-  return Text(std::move(joined));
+  return Text(left.bytes(), right.bytes());
 }
 
 Text operator+(const Text& left, const Text& right) {
