@@ -555,14 +555,11 @@ void Channels::writeByte(Channel& channel, unsigned char byte) {
   channel.receivedBytes = true;
 }
 
-void Channels::writeBytes(Channel& channel, std::string_view bytes) {
+void Channels::writeBytesWithWriteOuts(Channel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
     if (channel.bufferPosition == channel.bufferCapacity) impl_->writeOutOrFail(channel);
-    const std::size_t room = channel.bufferCapacity - channel.bufferPosition;
-    const std::size_t count = std::min(room, bytes.size());
-    std::memcpy(channel.buffer.data() + channel.bufferPosition, bytes.data(), count);
-    channel.bufferPosition += count;
-    channel.receivedBytes = true;
+    const std::size_t count = std::min(channel.bufferCapacity - channel.bufferPosition, bytes.size());
+    store(channel, bytes.substr(0, count));
     bytes.remove_prefix(count);
   }
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,13 +91,27 @@ class Channels {
   // open with its bytes still waiting (70, 75). A character device reports
   // either failure as 57.
   void writeByte(Channel& channel, unsigned char byte);
-  void writeBytes(Channel& channel, std::string_view bytes);
+  void writeBytes(Channel& channel, std::string_view bytes) {
+    if (!bytes.empty() && bytes.size() <= channel.bufferCapacity - channel.bufferPosition) {
+      store(channel, bytes);  // inline: most prints fit the room left in the buffer
+      return;
+    }
+    writeBytesWithWriteOuts(channel, bytes);
+  }
 
   // For an end of the run before the scan began: output files that received
   // no byte keep their old contents when they are closed.
   void keepOldContentsOfUnwrittenFiles();
 
  private:
+  // Puts bytes that fit into the room left in the buffer.
+  static void store(Channel& channel, std::string_view bytes) {
+    std::memcpy(channel.buffer.data() + channel.bufferPosition, bytes.data(), bytes.size());
+    channel.bufferPosition += bytes.size();
+    channel.receivedBytes = true;
+  }
+  void writeBytesWithWriteOuts(Channel& channel, std::string_view bytes);
+
   class Impl;
   std::unique_ptr<Impl> impl_;
 };

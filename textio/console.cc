@@ -30,13 +30,12 @@ bool isByteValue(std::optional<int> argument) {
   return !argument || (*argument >= 0 && *argument <= 255);
 }
 
-// The index of the first CR or LF in `bytes`, or npos; one pass, where
-// find_first_of would search the pair for every byte.
+// The index of the first CR or LF in `bytes`, or npos: a search for LF, then
+// one for CR before it; both searches run over many bytes at a time.
 std::size_t lineEndIn(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' || bytes[i] == '\n') return i;
-  }
-  return std::string_view::npos;
+  const std::size_t lineFeed = bytes.find('\n');
+  const std::size_t carriageReturn = bytes.substr(0, lineFeed).find('\r');
+  return carriageReturn != std::string_view::npos ? carriageReturn : lineFeed;
 }
 
 bool hasControlByte(std::string_view bytes) {

@@ -18,7 +18,7 @@ constexpr std::size_t kRootSeparator = 2;
 constexpr std::array<std::string_view, 9> kDeviceWords = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                           "LPT1", "LPT2", "LPT3", "PIPE"};
 
-char upperCase(char c) {
+constexpr char upperCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -26,26 +26,14 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-bool isForbidden(char c) {
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default: {
-      const auto byte = static_cast<unsigned char>(c);
-      return byte < 32 || byte >= 127;
-    }
-  }
-}
+// The byte a name character becomes in a full name: its upper-case form, or
+// 0 for a byte no name may hold. Looked up for every character of a name.
+constexpr std::array<char, 256> kNameBytes = [] {
+  std::array<char, 256> bytes{};
+  for (int byte = 32; byte < 127; ++byte) bytes[byte] = upperCase(static_cast<char>(byte));
+  for (const char forbidden : std::string_view("\"+,:;<=>[]|")) bytes[forbidden] = 0;
+  return bytes;
+}();
 
 bool isWildcard(char c) {
   return c == '*' || c == '?';
@@ -107,7 +95,8 @@ class FullNameBuilder {
   bool inDotsOnly() const { return dotSeen_ && baseLength_ == 0; }
 
   void addToComponent(char c) {
-    if (isForbidden(c) || (inDotsOnly() && component() == "..")) raiseError(64);
+    const char nameByte = kNameBytes[static_cast<unsigned char>(c)];
+    if (nameByte == 0 || (inDotsOnly() && component() == "..")) raiseError(64);
     if (c == '.') {
       if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(64);
       dotSeen_ = true;
@@ -119,7 +108,7 @@ class FullNameBuilder {
         ++baseLength_;
       }
     }
-    append(upperCase(c));
+    append(nameByte);
   }
 
   // Takes out a finished "." component, or a ".." component with the one
