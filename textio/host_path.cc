@@ -56,20 +56,29 @@ std::string joinedPath(std::string directory, const std::vector<std::string_view
 // the buckets and the key's bytes.
 constexpr std::size_t kKeyBytes = 80;
 
+// The DOS form of a name already in upper case.
+std::string dosFormOfUpper(std::string upper) {
+  std::size_t baseLength = upper.find('.');
+  if (baseLength == std::string::npos) baseLength = upper.size();
+  if (baseLength > kDosBaseLength) upper.insert(kDosBaseLength, 1, '.');
+  return upper;
+}
+
 }  // namespace
 
 std::string dosForm(std::string_view hostName) {
-  std::string form = upperCase(hostName);
-  std::size_t baseLength = form.find('.');
-  if (baseLength == std::string::npos) baseLength = form.size();
-  if (baseLength > kDosBaseLength) form.insert(kDosBaseLength, 1, '.');
-  return form;
+  return dosFormOfUpper(upperCase(hostName));
+}
+
+HostPathMap::Listing::Listing(bool listable, std::size_t names) : listable_(listable) {
+  names_.reserve(names);
+  matches_.reserve(names);
 }
 
 void HostPathMap::Listing::add(std::string name) {
   const auto index = static_cast<std::uint32_t>(names_.size());
   std::string upper = upperCase(name);
-  std::string dos = dosForm(name);
+  std::string dos = dosFormOfUpper(upper);
   bytes_ += sizeof(std::string) + name.size();
   names_.push_back(name);
   if (dos != upper) offer(std::move(dos), 2, index);
@@ -159,7 +168,7 @@ std::optional<HostPathMap::Listing> HostPathMap::listDirectory(const std::string
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
     return std::nullopt;
   }
-  Listing listing(names.ok());
+  Listing listing(names.ok(), names.value.size());
   for (std::string& name : names.value) listing.add(std::move(name));
   return listing;
 }

@@ -73,7 +73,8 @@ class HostPathMap {
   // One directory's names indexed by every key a component can match.
   class Listing {
    public:
-    explicit Listing(bool listable) : listable_(listable) {}
+    // Room is made for `names` names.
+    Listing(bool listable, std::size_t names);
     bool listable() const { return listable_; }
     void add(std::string name);
     const std::string* find(const std::string& component) const;
