@@ -2,7 +2,8 @@
 // each with its own 512-byte buffer (1 byte for a character device). Names are
 // resolved by the DOS rules and mapped onto host files, an input open trying
 // the exact host name before any other case or DOS form; every failure raises
-// its numbered error. One thread uses the table.
+// its numbered error, but for the missing files that openInputOrMissing
+// returns. One thread uses the table.
 //
 // Device words: "KYBD:" and "CONS:" opened for input read standard input, one
 // byte at a time, when standard input is not a terminal (on a terminal the
@@ -59,10 +60,10 @@ class Channels {
   Channels& operator=(const Channels&) = delete;
 
   void openInput(std::int16_t number, const Text& name, Access access);
-  // As openInput, except that a missing file (53) or directory (76) is
-  // returned as its number instead of raised, with no channel opened: for a
-  // caller that meets missing files routinely and hands them to the error
-  // trap itself. 0 when the channel is open.
+  // As openInput, except that errors 53 and 76 (a missing file or directory,
+  // or no free handle) are returned instead of raised, with no channel
+  // opened: for a caller that meets missing files routinely and hands them
+  // to the error trap itself. 0 when the channel is open.
   std::int16_t openInputOrMissing(std::int16_t number, const Text& name, Access access);
   // Error 55 also when the host file is open on another channel under any
   // other name (a link, another drive, an 8.3 form).

@@ -375,6 +375,18 @@ TEST_F(ChannelsTest, OpenFailures) {
     EXPECT_EQ(error, c.error) << c.name << (c.output ? " for output" : " for input");
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
     EXPECT_EQ(host.openHandleCount(), 0) << c.name;
+    if (c.output) continue;
+    // The same open with 53 and 76 returned instead of raised.
+    host.faults = {};
+    if (c.fault) c.fault(host);
+    std::int16_t returned = 0;
+    const int raised = raisedError(
+        [&] { returned = channels.openInputOrMissing(4, Text(c.name), Access::Stated); });
+    const bool returnable = c.error == 53 || c.error == 76;
+    EXPECT_EQ(returned, returnable ? c.error : 0) << c.name << " returned";
+    EXPECT_EQ(raised, returnable ? 0 : c.error) << c.name << " raised";
+    EXPECT_FALSE(channels.isOpen(4)) << c.name;
+    EXPECT_EQ(host.openHandleCount(), 0) << c.name;
   }
   EXPECT_EQ(host.contents("/bbs/readonly.txt"), "keep");
   EXPECT_FALSE(host.exists("/bbs/frozen/NEW.TXT"));

@@ -40,8 +40,8 @@ class ErrorTrap {
   std::int16_t errorNumber() const { return static_cast<std::int16_t>(currentError_); }
 
   // Where an error goes: a raised one, caught by the run driver, or one
-  // handed over as a value by the file-list check, whose missing files are
-  // too routine to raise. When the trap is armed and not handling, the
+  // handed over as a value by a caller that meets it too routinely to raise
+  // it (a missing file list). When the trap is armed and not handling, the
   // handler runs and the place it resumes at is returned; otherwise FatalEnd
   // is thrown. An error raised by the handler itself comes back here, finds
   // the trap handling, and ends the run with its own number.
