@@ -93,22 +93,6 @@ HostStatus statusOf(int error) {
   }
 }
 
-bool parentIsDirectory(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat info {};
-  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A missing name, or a link loop at the last component, is NotFound when the
-// directory that should hold it exists, and NoSuchDirectory when it does not.
-HostStatus statusForPath(int error, const std::string& path) {
-  if (error == ENOENT || error == ELOOP) {
-    return parentIsDirectory(path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
-  }
-  return statusOf(error);
-}
-
 bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
@@ -139,6 +123,23 @@ void writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+// A missing name, or a link loop at the last component, is NotFound when the
+// directory that should hold it exists, and NoSuchDirectory when it does not.
+HostStatus PosixHost::statusForPath(int error, const std::string& path) {
+  if (error == ENOENT || error == ELOOP) {
+    return parentIsDirectory(path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
+  }
+  return statusOf(error);
+}
+
+bool PosixHost::parentIsDirectory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const auto [directory, rest] = anchors_.anchor(parent, 1);
+  struct stat info {};
+  return fstatat(directory, rest, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
 struct PosixHost::SavedModes {
   termios modes;
 };
@@ -161,8 +162,9 @@ PosixHost::~PosixHost() {
 HostResult<FileHandle> PosixHost::openExisting(const std::string& path, int access,
                                                short lockType) {
   forgetFreshOpen();
+  const auto [directory, rest] = anchors_.anchor(path, 2);
   int fd = retryInterrupted(
-      [&] { return open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+      [&] { return openat(directory, rest, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return {statusForPath(errno, path)};
   struct stat info {};
   const HostStatus status = checkOpened(fd, lockType, info);
@@ -277,8 +279,9 @@ PathInfo PosixHost::pathInfo(const std::string& path) {
 // directory of a few hundred names, and no stat of the directory is made.
 HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
   forgetFreshOpen();
+  const auto [directory, rest] = anchors_.anchor(path, 1);
   const int fd = retryInterrupted(
-      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+      [&] { return openat(directory, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return {statusForPath(errno, path)};
   alignas(dirent64) char entries[32 * 1024];
   std::vector<std::string> names;

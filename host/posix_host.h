@@ -2,7 +2,9 @@
 // HostStatus from errno; another process's conflicting fcntl lock counts as
 // Locked; FIFOs and sockets count as character devices (streams without a
 // length); a working directory that no longer exists reads as "/". An open
-// costs the open, one fstat and, for a regular file, one lock test.
+// costs the open, one fstat and, for a regular file, one lock test; its path
+// is resolved from the handle of a directory near its end once that
+// directory is used again (DirectoryAnchors).
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/directory_anchors.h"
 #include "host/host.h"
 
 namespace kelpod3 {
@@ -63,11 +66,16 @@ class PosixHost : public Host {
   static constexpr FileHandle kNoHandle = -1;
 
   HostResult<FileHandle> openExisting(const std::string& path, int access, short lockType);
+  HostStatus statusForPath(int error, const std::string& path);
+  bool parentIsDirectory(const std::string& path);
   // The facts of a handle this host opened, or null.
   const OpenFacts* factsOf(FileHandle file) const;
   // A file or stream call other than an open: sizes must be asked again.
   void forgetFreshOpen() { freshlyOpened_.store(kNoHandle, std::memory_order_relaxed); }
 
+  // Files are opened and directories listed from the handle of the
+  // directory two levels up (one for a directory), once it is used again.
+  DirectoryAnchors anchors_;
   std::vector<std::optional<OpenFacts>> facts_;  // indexed by descriptor
   // The handle whose open was the last file or stream call, or kNoHandle.
   // Atomic: the screen may be drawn from a thread of its own.

@@ -558,7 +558,8 @@ void Channels::writeByte(Channel& channel, unsigned char byte) {
 void Channels::writeBytesWithWriteOuts(Channel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
     if (channel.bufferPosition == channel.bufferCapacity) impl_->writeOutOrFail(channel);
-    const std::size_t count = std::min(channel.bufferCapacity - channel.bufferPosition, bytes.size());
+    const std::size_t count =
+        std::min(channel.bufferCapacity - channel.bufferPosition, bytes.size());
     store(channel, bytes.substr(0, count));
     bytes.remove_prefix(count);
   }

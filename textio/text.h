@@ -51,9 +51,7 @@ class Text {
   bool empty() const { return size_ == 0; }
   std::string_view bytes() const { return {data(), size_}; }
   // The byte at `position`, counted from 1.
-  unsigned char at(int position) const {
-    return static_cast<unsigned char>(data()[position - 1]);
-  }
+  unsigned char at(int position) const { return static_cast<unsigned char>(data()[position - 1]); }
 
   friend bool operator==(const Text& left, const Text& right) {
     return left.bytes() == right.bytes();
