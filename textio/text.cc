@@ -17,14 +17,23 @@ void TextStore::take(std::size_t bytes) {
   used_ += bytes;
 }
 
+namespace {
+
+// An empty view may have no bytes at all to copy from.
+void copyBytes(char* to, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 Text::Text(std::string_view bytes) {
-  std::memcpy(makeRoom(bytes.size()), bytes.data(), bytes.size());
+  copyBytes(makeRoom(bytes.size()), bytes);
 }
 
 Text::Text(std::string_view first, std::string_view second) {
   char* room = makeRoom(first.size() + second.size());
-  std::memcpy(room, first.data(), first.size());
-  std::memcpy(room + first.size(), second.data(), second.size());
+  copyBytes(room, first);
+  copyBytes(room + first.size(), second);
 }
 
 Text::Text(const Text& other) : Text(other.bytes()) {}
