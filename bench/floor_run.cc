@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/output_file.h"
+
 namespace kelpod3::bench {
 namespace {
 
@@ -208,47 +210,6 @@ class InputFile {
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;
-};
-
-// An output file written in blocks of a fixed size: a block goes out when a
-// byte arrives for a full buffer, the rest at the close.
-class OutputFile {
- public:
-  OutputFile(const std::string& path, std::size_t block)
-      : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)), block_(block) {
-    if (fd_ < 0) failSystem(path);
-    buffer_.reserve(block);
-  }
-  ~OutputFile() {
-    writeOut();
-    if (::close(fd_) != 0) failSystem(path_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  OutputFile& operator<<(std::string_view bytes) {
-    while (!bytes.empty()) {
-      if (buffer_.size() == block_) writeOut();
-      const std::size_t piece = std::min(bytes.size(), block_ - buffer_.size());
-      buffer_.append(bytes.substr(0, piece));
-      bytes.remove_prefix(piece);
-    }
-    return *this;
-  }
-
- private:
-  void writeOut() {
-    if (buffer_.empty()) return;
-    if (::write(fd_, buffer_.data(), buffer_.size()) != static_cast<ssize_t>(buffer_.size())) {
-      failSystem(path_);
-    }
-    buffer_.clear();
-  }
-
-  std::string path_;
-  int fd_;
-  std::size_t block_;
-  std::string buffer_;
 };
 
 // The host path of a DOS name: on drive D: (mapped by KELPOD3_DRIVE_D) or

@@ -18,13 +18,18 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/output_file.h"
+
 namespace {
+
+using kelpod3::bench::OutputFile;
 
 constexpr std::uint64_t kMaxDirectories = 200000;
 constexpr std::uint64_t kDirectoriesPerVolume = 1000;
 constexpr const char* kListingName = "FILEAREA.BBS";
 constexpr const char* kConfig = "D:\\FILEAREA.BBS\r\nD:\\FILEAREA.NEW\r\nD:\\REQUEST.LST\r\n";
 constexpr const char* kCrLf = "\r\n";
+constexpr std::size_t kListingBlock = 1 << 20;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "gen_tree: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -108,41 +113,6 @@ constexpr const char* kDivisions[] = {"Programming and sources", "Games and ente
                                       "Texts and magazines",     "Networks and nodelists",
                                       "CD-ROM collections"};
 
-// Buffered writing with plain write calls, for the listing.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path)
-      : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
-    if (fd_ < 0) fail(path);
-    buffer_.reserve(kCapacity);
-  }
-  ~OutputFile() {
-    flush();
-    if (::close(fd_) != 0) fail(path_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  OutputFile& operator<<(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kCapacity) flush();
-    return *this;
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 1 << 20;
-  void flush() {
-    if (!buffer_.empty() &&
-        ::write(fd_, buffer_.data(), buffer_.size()) != static_cast<ssize_t>(buffer_.size())) {
-      fail(path_);
-    }
-    buffer_.clear();
-  }
-  std::string path_;
-  int fd_;
-  std::string buffer_;
-};
-
 void writeWholeFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(path);
@@ -199,7 +169,7 @@ class Tree {
   }
 
   void writeListing(const std::string& path) const {
-    OutputFile out(path);
+    OutputFile out(path, kListingBlock);
     out << "; File area definitions" << kCrLf << "; " << digits(areas_, 1)
         << " areas, one block each: header, access, description, path, end" << kCrLf << kCrLf;
     Random divisions = streamFor(seed_, 2, 0);
