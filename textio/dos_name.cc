@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "textio/ascii_case.h"
 #include "textio/run_error.h"
 
 namespace kelpod3 {
@@ -17,10 +18,6 @@ constexpr std::size_t kRootSeparator = 2;
 
 constexpr std::array<std::string_view, 9> kDeviceWords = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                           "LPT1", "LPT2", "LPT3", "PIPE"};
-
-constexpr char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
@@ -42,8 +39,7 @@ bool isWildcard(char c) {
 // The device word of `name` with its colon, or the empty string for a file.
 std::string deviceWord(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return {};
-  std::string word;
-  for (const char c : name.substr(0, 4)) word += upperCase(c);
+  const std::string word = upperCase(name.substr(0, 4));
   for (const std::string_view device : kDeviceWords) {
     if (word == device) return word + ":";
   }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "textio/ascii_case.h"
 #include "textio/run_error.h"
 
 namespace kelpod3 {
@@ -14,10 +15,6 @@ constexpr std::string_view kDriveVariable = "KELPOD3_DRIVE_";
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace

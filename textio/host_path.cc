@@ -2,19 +2,13 @@
 
 #include <utility>
 
+#include "textio/ascii_case.h"
+
 namespace kelpod3 {
 
 namespace {
 
 constexpr std::size_t kDosBaseLength = 8;
-
-std::string upperCase(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Calls `use` with each component of a path after its drive; empty ones
 // (doubled or trailing separators) name nothing and are left out.
