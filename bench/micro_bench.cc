@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "host/posix_host.h"
-#include "textio/channels.h"
-#include "textio/console.h"
-#include "textio/dos_name.h"
-#include "textio/drives.h"
-#include "textio/host_path.h"
-#include "textio/number_form.h"
-#include "textio/printer.h"
-#include "textio/text.h"
+#include "files/channels.h"
+#include "screen/console.h"
+#include "files/dos_name.h"
+#include "files/drives.h"
+#include "files/host_path.h"
+#include "text/number_form.h"
+#include "screen/printer.h"
+#include "text/text.h"
 
 namespace kelpod3 {
 namespace {

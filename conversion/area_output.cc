@@ -1,8 +1,8 @@
 #include "conversion/area_output.h"
 
 #include "conversion/channel_numbers.h"
-#include "textio/single.h"
-#include "textio/text_ops.h"
+#include "text/single.h"
+#include "text/text_ops.h"
 
 namespace kelpod3 {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "conversion/area_record.h"
-#include "textio/runtime.h"
+#include "run/runtime.h"
 
 namespace kelpod3 {
 

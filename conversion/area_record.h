@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "textio/text.h"
+#include "text/text.h"
 
 namespace kelpod3 {
 

@@ -4,7 +4,7 @@
 
 #include "conversion/area_scanner.h"
 #include "conversion/channel_numbers.h"
-#include "textio/text_ops.h"
+#include "text/text_ops.h"
 
 namespace kelpod3 {
 

@@ -6,7 +6,7 @@
 
 #include "conversion/area_record.h"
 #include "conversion/file_list_check.h"
-#include "textio/runtime.h"
+#include "run/runtime.h"
 
 namespace kelpod3 {
 

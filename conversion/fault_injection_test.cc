@@ -12,7 +12,7 @@
 
 #include "conversion/driver.h"
 #include "host/fake_host.h"
-#include "textio/run_end.h"
+#include "run/run_end.h"
 
 namespace kelpod3 {
 namespace {

@@ -1,7 +1,7 @@
 #include "conversion/file_list_check.h"
 
 #include "conversion/channel_numbers.h"
-#include "textio/text_ops.h"
+#include "text/text_ops.h"
 
 namespace kelpod3 {
 

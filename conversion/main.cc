@@ -5,7 +5,7 @@
 
 #include "conversion/driver.h"
 #include "host/posix_host.h"
-#include "textio/run_end.h"
+#include "run/run_end.h"
 
 int main() {
   kelpod3::PosixHost host;

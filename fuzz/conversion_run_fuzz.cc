@@ -16,8 +16,8 @@
 #include "conversion/driver.h"
 #include "fuzz/fuzz_check.h"
 #include "host/fake_host.h"
-#include "textio/run_end.h"
-#include "textio/run_error.h"
+#include "run/run_end.h"
+#include "errors/run_error.h"
 
 namespace kelpod3 {
 namespace {

@@ -16,10 +16,10 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/fake_host.h"
-#include "textio/dos_name.h"
-#include "textio/drives.h"
-#include "textio/host_path.h"
-#include "textio/run_error.h"
+#include "files/dos_name.h"
+#include "files/drives.h"
+#include "files/host_path.h"
+#include "errors/run_error.h"
 
 namespace kelpod3 {
 namespace {

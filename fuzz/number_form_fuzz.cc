@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "textio/number_form.h"
+#include "text/number_form.h"
 
 namespace kelpod3 {
 namespace {

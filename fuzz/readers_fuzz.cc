@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/fake_host.h"
-#include "textio/channels.h"
-#include "textio/run_error.h"
+#include "files/channels.h"
+#include "errors/run_error.h"
 
 namespace kelpod3 {
 namespace {

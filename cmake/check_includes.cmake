@@ -1,0 +1,20 @@
+# Fails when one of FILES includes a project header ("folder/name.h") whose
+# folder is not in ALLOWED; standard headers (<...>) are not looked at.
+# Called by kelpod3_check_includes with comma-separated lists.
+string(REPLACE "," ";" allowed "${ALLOWED}")
+string(REPLACE "," ";" files "${FILES}")
+set(broken "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^/\"]+)/.*$" "\\1" folder "${line}")
+    list(FIND allowed ${folder} found)
+    if(found EQUAL -1)
+      string(APPEND broken "\n  ${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(broken)
+  message(FATAL_ERROR "Includes that reach outside their layer (allowed: ${allowed}):${broken}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,665 @@
+#include "files/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "errors/raised_error_testing.h"
+#include "errors/run_error.h"
+
+namespace kelpod3 {
+namespace {
+
+using namespace std::string_literals;
+
+// When set, the next allocation of a channel's memory fails, as it does when
+// the host has no memory left (see operator new below).
+std::atomic<bool> failChannelAllocation{false};
+
+// A host whose current directory C:\BBS is /bbs.
+struct BbsHost : FakeHost {
+  BbsHost() {
+    addDirectory("/bbs");
+    setCurrentDirectory("/bbs");
+  }
+};
+
+class ChannelsTest : public ::testing::Test {
+ protected:
+  // What reading `bytes` gives: every value up to atEnd, or up to an error,
+  // which ends the list as "!" and its number.
+  std::vector<std::string> readAll(const std::string& bytes, bool lines) {
+    host.addFile("/bbs/in.txt", bytes);
+    channels.openInput(1, "IN.TXT", Access::Stated);
+    std::vector<std::string> values;
+    try {
+      while (!channels.atEnd(1)) {
+        Text value = lines ? channels.readLine(1) : channels.readItem(1);
+        values.emplace_back(value.bytes());
+      }
+    } catch (const RunError& error) {
+      values.push_back("!" + std::to_string(error.number));
+    }
+    channels.closeChannel(1);
+    return values;
+  }
+
+  void print(std::int16_t number, const std::string& bytes) {
+    channels.writeBytes(channels.outputChannel(number), bytes);
+  }
+
+  BbsHost host;
+  Channels channels{host};
+};
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> values;
+};
+
+TEST_F(ChannelsTest, ReadsItems) {
+  const std::vector<ReadCase> cases = {
+      {"a,b\r\n", {"a", "b"}},
+      {"a, b", {"a", "b"}},
+      {"   x y\t  \r\n", {"x y\t"}},
+      {"a  \t  ,b", {"a  \t", "b"}},
+      {"\"a, b\"\r\n", {"a, b"}},
+      {"\"ab\"cd\r\n", {"ab", "cd"}},
+      {"\"a\"  ,b", {"a", "b"}},
+      {"\"a\"  \r\nb", {"a", "b"}},
+      {"\"a\r\nb\",c", {"a\r\nb", "c"}},
+      {"\"abc", {"abc"}},
+      {"\"\"", {""}},
+      {"\"a\0b\""s, {"ab"}},
+      {"a\0b,c"s, {"ab", "c"}},
+      {"x\"y\",z", {"x\"y\"", "z"}},
+      {"one\ntwo\nthree", {"onetwothree"}},
+      {"a\n\n\rb\r\n", {"ab"}},
+      {"a\n\r\rb", {"a", "b"}},
+      {"a\n\n,b", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"\t\t\r\n", {""}},
+      {"\t\"ab\" cd,e", {"ab", "e"}},
+      {"\t\"ab", {"ab"}},
+      {"\t \"ab\"", {"\"ab\""}},
+      {"a\r\n\x1a"
+       "more\r\n",
+       {"a"}},
+      {"a \x1a b", {"a"}},
+      {"", {}},
+      {"   ", {"!62"}},
+      {"a,   ", {"a", "!62"}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(readAll(c.bytes, false), c.values) << c.bytes;
+}
+
+TEST_F(ChannelsTest, ReadsLines) {
+  const std::vector<ReadCase> cases = {
+      {"a,b\r\n", {"a,b"}},
+      {"  \"q\" , x \t\r\n", {"  \"q\" , x \t"}},
+      {"last", {"last"}},
+      {"   ", {"   "}},
+      {"one\ntwo\nthree\rX", {"one\ntwo\nthree", "X"}},
+      {"a\n\rb\r\n", {"a\n\rb"}},
+      {"a\n\n\r\rb", {"a\n\n\r", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\0b\r\n"s, {"ab"}},
+      {"\r\n\r\n", {"", ""}},
+      {"x\r\n\x1a"
+       "abc",
+       {"x"}},
+      {"", {}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(readAll(c.bytes, true), c.values) << c.bytes;
+}
+
+TEST_F(ChannelsTest, ReadPastTheEndRaises62AndAtEndStaysTrue) {
+  host.addFile("/bbs/in.txt", "last");
+  channels.openInput(1, "in.txt", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), "last");
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 62);
+  EXPECT_EQ(raisedError([&] { channels.readItem(1); }), 62);
+  EXPECT_TRUE(channels.atEnd(1));
+}
+
+TEST_F(ChannelsTest, AtEndOfItemsSkipsOnlySpaces) {
+  host.addFile("/bbs/a.txt", "x   ");
+  host.addFile("/bbs/b.txt", "x,  \r\n");
+  channels.openInput(1, "A.TXT", Access::Stated);
+  channels.openInput(2, "B.TXT", Access::Stated);
+  EXPECT_FALSE(channels.atEndOfItems(1));
+  EXPECT_EQ(channels.readItem(1).bytes(), "x");
+  EXPECT_TRUE(channels.atEndOfItems(1));
+  EXPECT_EQ(channels.readItem(2).bytes(), "x");
+  EXPECT_FALSE(channels.atEndOfItems(2));
+  EXPECT_EQ(channels.readItem(2).bytes(), "");
+}
+
+TEST_F(ChannelsTest, LongestValueIs32766Bytes) {
+  const std::string longest(32766, 'a');
+  const std::string tooLong(32767, 'b');
+  host.addFile("/bbs/in.txt", longest + "\r\n" + tooLong + "\r\nnext\r\n\"" + tooLong + "\"\r\n");
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), longest);
+  EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 5);
+  // The failed read consumed what it collected; its line end is left.
+  EXPECT_EQ(channels.readLine(1).bytes(), "");
+  EXPECT_EQ(channels.readItem(1).bytes(), "next");
+  EXPECT_EQ(raisedError([&] { channels.readItem(1); }), 5);
+}
+
+TEST_F(ChannelsTest, FullTextStoreRaises14) {
+  host.addFile("/bbs/in.txt", "abcdef\r\n");
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  TextStore& store = TextStore::instance();
+  const std::size_t capacity = store.capacity();
+  store.setCapacity(store.used() + 3);
+  const int error = raisedError([&] { channels.readLine(1); });
+  store.setCapacity(capacity);
+  EXPECT_EQ(error, 14);
+}
+
+TEST_F(ChannelsTest, ReadsAndWritesIn512ByteBlocks) {
+  std::string bytes;
+  for (int i = 0; i < 1300; ++i) bytes += static_cast<char>('a' + i % 26);
+  host.addFile("/bbs/in.txt", bytes);
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), bytes);
+  EXPECT_EQ(host.callLog().reads, 4);  // 512 + 512 + 276, then the end
+
+  channels.openOutput(2, "OUT.TXT", Access::Stated);
+  Channel& out = channels.outputChannel(2);
+  for (std::size_t i = 0; i < 700; ++i)
+    channels.writeByte(out, static_cast<unsigned char>(bytes[i]));
+  channels.writeBytes(out, std::string_view(bytes).substr(700));
+  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
+  channels.closeChannel(2);
+  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
+  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes);
+}
+
+TEST_F(ChannelsTest, OutputCutsOldContentsOffAtItsFirstWriteOut) {
+  host.addFile("/bbs/old.txt", "old contents");
+  channels.openOutput(2, "OLD.TXT", Access::Stated);
+  print(2, "new");
+  EXPECT_EQ(host.contents("/bbs/old.txt"), "old contents");
+  channels.closeChannel(2);
+  EXPECT_EQ(host.contents("/bbs/old.txt"), "new");
+
+  host.addFile("/bbs/other.txt", "old contents");
+  channels.openOutput(3, "other.txt", Access::NotStated);
+  channels.closeChannel(3);
+  EXPECT_EQ(host.contents("/bbs/other.txt"), "");
+}
+
+TEST_F(ChannelsTest, UnwrittenFilesKeepTheirOldContentsWhenAskedTo) {
+  host.addFile("/bbs/a.txt", "old a");
+  host.addFile("/bbs/b.txt", "old b");
+  channels.openOutput(2, "A.TXT", Access::Stated);
+  channels.openOutput(3, "B.TXT", Access::Stated);
+  channels.openOutput(5, "KELPOD3.LOG", Access::Stated);
+  print(3, "new b");
+  channels.keepOldContentsOfUnwrittenFiles();
+  channels.closeAll();
+  EXPECT_EQ(host.contents("/bbs/a.txt"), "old a");
+  EXPECT_EQ(host.contents("/bbs/b.txt"), "new b");
+  EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), "");
+}
+
+TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
+  host.addFile("/bbs/three.bbs", "abc");
+  host.addFile("/bbs/eof.bbs", "\x1a");
+  host.addFile("/bbs/tail.bbs", "a\r\n\x1atail");
+  channels.openInput(1, "THREE.BBS", Access::Stated);
+  channels.openInput(2, "EOF.BBS", Access::Stated);
+  channels.openInput(3, "TAIL.BBS", Access::Stated);
+  EXPECT_EQ(channels.fileLength(1), 3);
+  EXPECT_EQ(channels.fileLength(2), 1);
+  EXPECT_TRUE(channels.atEnd(2));
+  EXPECT_EQ(channels.readLine(3).bytes(), "a");
+  EXPECT_TRUE(channels.atEnd(3));
+  EXPECT_EQ(channels.fileLength(3), 8);
+
+  host.addFile("/bbs/out.txt", "much older text");
+  channels.openOutput(4, "OUT.TXT", Access::Stated);
+  print(4, "12345");
+  EXPECT_EQ(channels.fileLength(4), 5);
+}
+
+TEST_F(ChannelsTest, FullNameIsUpperCaseWithDriveAndDirectory) {
+  channels.openOutput(2, "sub/../Out.txt", Access::Stated);
+  EXPECT_EQ(channels.outputChannel(2).fullName, "C:\\BBS\\OUT.TXT");
+  channels.closeChannel(2);
+  EXPECT_TRUE(host.exists("/bbs/OUT.TXT"));
+}
+
+TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
+  host.addFile("/bbs/area one/files.bbs", "abc");
+  host.addFile("/bbs/mybbsfiles", "long");
+  channels.openInput(1, "C:\\BBS\\AREA ONE\\FILES.BBS", Access::Stated);
+  EXPECT_EQ(channels.fileLength(1), 3);
+  channels.openInput(2, "mybbsfiles", Access::Stated);
+  EXPECT_EQ(channels.readLine(2).bytes(), "long");
+  EXPECT_EQ(
+      raisedError([&] { channels.openInput(3, "\\BBS\\AREAONE\\FILES.BBS", Access::Stated); }), 76);
+}
+
+// Counts what finding the file of an input open costs the host.
+struct CountingHost : BbsHost {
+  HostResult<FileHandle> openForReading(const std::string& path) override {
+    ++opens;
+    return BbsHost::openForReading(path);
+  }
+  PathInfo pathInfo(const std::string& path) override {
+    ++pathQueries;
+    return BbsHost::pathInfo(path);
+  }
+  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override {
+    listed.push_back(path);
+    return BbsHost::listDirectory(path);
+  }
+  int opens = 0;
+  int pathQueries = 0;
+  std::vector<std::string> listed;
+};
+
+TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
+  struct Case {
+    const char* name;
+    int error;
+    int opens;
+    int pathQueries;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 0, {}},
+      // Only the directory that should hold it is searched for another case.
+      {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 0, {"/EXACT/LOWER"}},
+      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 0, {"/EXACT/NONE"}},
+      {"C:\\EXACT\\GONE\\FILES.BBS", 76, 1, 0, {"/", "/EXACT"}},
+      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 2, {"/", "/bbs", "/bbs/area"}},
+  };
+  for (const Case& c : cases) {
+    CountingHost host;
+    host.addFile("/EXACT/AREA/FILES.BBS", "list");
+    host.addFile("/EXACT/LOWER/files.bbs", "list");
+    host.addDirectory("/EXACT/NONE");
+    host.addFile("/bbs/area/files.bbs", "list");
+    Channels channels(host);
+    EXPECT_EQ(raisedError([&] { channels.openInput(4, c.name, Access::NotStated); }), c.error)
+        << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(channels.fileLength(4), 4) << c.name;
+    }
+    EXPECT_EQ(host.opens, c.opens) << c.name;
+    EXPECT_EQ(host.pathQueries, c.pathQueries) << c.name;
+    EXPECT_EQ(host.listed, c.listed) << c.name;
+  }
+}
+
+TEST_F(ChannelsTest, OpenFailures) {
+  host.addFile("/bbs/readonly.txt", "keep");
+  host.setReadOnly("/bbs/readonly.txt");
+  host.addFile("/bbs/locked.txt", "x");
+  host.setLockedByOther("/bbs/locked.txt");
+  host.addFile("/bbs/noread.txt", "x");
+  host.setUnreadable("/bbs/noread.txt");
+  host.addFile("/bbs/plain.txt", "x");
+  host.addDirectory("/bbs/dir");
+  host.addDirectory("/bbs/frozen");
+  host.setReadOnly("/bbs/frozen");
+
+  struct Case {
+    std::string name;
+    bool output;
+    int error;
+    std::function<void(FakeHost&)> fault = {};
+  };
+  const std::vector<Case> cases = {
+      {"", false, 52},
+      {"A*.TXT", false, 64},
+      {"ABCDEFGHIJ.TXT", true, 64},
+      {"X:NAME.TXT", false, 68},
+      {"X:\\NAME.TXT", false, 76},
+      {"X:\\NAME.TXT", true, 76},
+      {"MISSING.TXT", false, 53},
+      {"NODIR\\MISSING.TXT", false, 76},
+      {"NODIR\\NEW.TXT", true, 76},
+      {"PLAIN.TXT\\X.TXT", false, 76},
+      {"READONLY.TXT", true, 75},
+      {"NOREAD.TXT", false, 75},
+      {"DIR", false, 75},
+      {"DIR", true, 75},
+      {"LOCKED.TXT", false, 70},
+      {"LOCKED.TXT", true, 70},
+      {"FROZEN\\NEW.TXT", true, 75},
+      {"PLAIN.TXT", false, 53, [](FakeHost& h) { h.faults.open = {HostStatus::TooManyOpen}; }},
+      {"PLAIN.TXT", true, 67, [](FakeHost& h) { h.faults.open = {HostStatus::TooManyOpen}; }},
+      {"NEW1.TXT", true, 67, [](FakeHost& h) { h.faults.create = {HostStatus::DirectoryFull}; }},
+      {"NEW2.TXT", true, 67,
+       [](FakeHost& h) {
+         h.faults.open = {HostStatus::TooManyOpen, 1};
+       }},
+      {"NEW3.TXT", true, 75, [](FakeHost& h) { h.faults.create = {HostStatus::AccessDenied}; }},
+      {"NEW4.TXT", true, 53, [](FakeHost& h) { h.faults.create = {HostStatus::NotFound}; }},
+      {"NEW5.TXT", true, 53,
+       [](FakeHost& h) {
+         h.faults.open = {HostStatus::NotFound, 1};
+       }},
+      {"", true, 52},
+      {"SCRN:", true, 68},
+      {"kybd:", true, 68},
+      {"COM1:", false, 68},
+      {"LPT1:", true, 68},
+  };
+  for (const Case& c : cases) {
+    host.faults = {};
+    if (c.fault) c.fault(host);
+    const int error = raisedError([&] {
+      if (c.output) {
+        channels.openOutput(4, Text(c.name), Access::Stated);
+      } else {
+        channels.openInput(4, Text(c.name), Access::Stated);
+      }
+    });
+    EXPECT_EQ(error, c.error) << c.name << (c.output ? " for output" : " for input");
+    EXPECT_FALSE(channels.isOpen(4)) << c.name;
+    EXPECT_EQ(host.openHandleCount(), 0) << c.name;
+    if (c.output) continue;
+    // The same open with 53 and 76 returned instead of raised.
+    host.faults = {};
+    if (c.fault) c.fault(host);
+    std::int16_t returned = 0;
+    const int raised = raisedError(
+        [&] { returned = channels.openInputOrMissing(4, Text(c.name), Access::Stated); });
+    const bool returnable = c.error == 53 || c.error == 76;
+    EXPECT_EQ(returned, returnable ? c.error : 0) << c.name << " returned";
+    EXPECT_EQ(raised, returnable ? 0 : c.error) << c.name << " raised";
+    EXPECT_FALSE(channels.isOpen(4)) << c.name;
+    EXPECT_EQ(host.openHandleCount(), 0) << c.name;
+  }
+  EXPECT_EQ(host.contents("/bbs/readonly.txt"), "keep");
+  EXPECT_FALSE(host.exists("/bbs/frozen/NEW.TXT"));
+}
+
+TEST_F(ChannelsTest, ChannelNumbers) {
+  host.addFile("/bbs/in.txt", "x");
+  for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}, std::int16_t{-1}}) {
+    EXPECT_EQ(raisedError([&] { channels.openInput(number, "IN.TXT", Access::Stated); }), 52);
+  }
+  for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}}) {
+    EXPECT_EQ(raisedError([&] { channels.openOutput(number, "NEW.TXT", Access::Stated); }), 52);
+  }
+  channels.openInput(255, "IN.TXT", Access::Stated);
+  EXPECT_EQ(raisedError([&] { channels.openInput(255, "IN.TXT", Access::Stated); }), 55);
+  EXPECT_EQ(raisedError([&] { channels.openOutput(255, "NEW.TXT", Access::Stated); }), 55);
+  EXPECT_FALSE(host.exists("/bbs/NEW.TXT"));
+
+  EXPECT_EQ(raisedError([&] { channels.atEnd(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.atEndOfItems(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.fileLength(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.readItem(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.readLine(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.outputChannel(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.closeChannel(7); }), 0);
+  EXPECT_EQ(raisedError([&] { channels.outputChannel(255); }), 54);
+
+  channels.openOutput(2, "OUT.TXT", Access::Stated);
+  EXPECT_EQ(raisedError([&] { channels.atEnd(2); }), 54);
+  EXPECT_EQ(raisedError([&] { channels.atEndOfItems(2); }), 54);
+  EXPECT_EQ(raisedError([&] { channels.readItem(2); }), 62);
+  EXPECT_EQ(raisedError([&] { channels.readLine(2); }), 62);
+}
+
+TEST_F(ChannelsTest, NoMemoryForTheChannelRaises7) {
+  host.addFile("/bbs/in.txt", "x");
+  failChannelAllocation = true;
+  EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT", Access::Stated); }), 7);
+  EXPECT_FALSE(failChannelAllocation);
+  EXPECT_FALSE(channels.isOpen(1));
+  EXPECT_EQ(host.openHandleCount(), 0);
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), "x");
+}
+
+TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
+  host.addFile("/bbs/list.txt", "areas");
+  host.addHardLink("/bbs/list.txt", "/bbs/hard.txt");
+  host.addSymlink("/bbs/soft.txt", "list.txt");
+  host.addFile("/bbs/long/mybbsfiles", "areas");
+  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs");
+
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"LIST.TXT", "list.txt"},
+      {"LIST.TXT", "HARD.TXT"},
+      {"LIST.TXT", "SOFT.TXT"},
+      {"HARD.TXT", "SOFT.TXT"},
+      {"C:\\BBS\\LIST.TXT", "D:LIST.TXT"},
+      {"LONG\\MYBBSFILES", "LONG\\MYBBSFIL.ES"},
+  };
+  for (const Case& c : cases) {
+    Channels fresh(host);
+    fresh.openInput(1, Text(c.input), Access::Stated);
+    EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.output), Access::Stated); }), 55)
+        << c.input << " / " << c.output;
+    EXPECT_FALSE(fresh.isOpen(3));
+    fresh.closeAll();
+  }
+  EXPECT_EQ(host.contents("/bbs/list.txt"), "areas");
+  EXPECT_EQ(host.contents("/bbs/long/mybbsfiles"), "areas");
+
+  channels.openOutput(2, "NEW.TXT", Access::Stated);
+  host.addSymlink("/bbs/to-new.txt", "NEW.TXT");
+  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "TO-NEW.TXT", Access::Stated); }), 55);
+  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "new.txt", Access::Stated); }), 55);
+}
+
+TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
+  host.addFile("/bbs/area/files.bbs", "x");
+  channels.openInput(4, "AREA\\FILES.BBS", Access::Stated);
+  channels.openOutput(2, "NEW.TXT", Access::Stated);
+  print(2, "written");
+  channels.closeChannel(2);
+  channels.openInput(1, "NEW.TXT", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(), "written");
+}
+
+TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
+  channels.openOutput(2, "A.TXT", Access::Stated);
+  host.faults.diskSpace = 100;
+  print(2, std::string(512, 'a'));
+  EXPECT_EQ(raisedError([&] { print(2, "b"); }), 61);
+  EXPECT_FALSE(channels.isOpen(2));
+  EXPECT_EQ(host.openHandleCount(), 0);
+
+  host.faults.diskSpace = 3;
+  channels.openOutput(3, "B.TXT", Access::Stated);
+  print(3, "12345");
+  EXPECT_EQ(raisedError([&] { channels.closeChannel(3); }), 61);
+  EXPECT_FALSE(channels.isOpen(3));
+  EXPECT_EQ(host.openHandleCount(), 0);
+
+  host.faults.diskSpace = 0;
+  channels.openOutput(5, "C.TXT", Access::Stated);
+  print(5, "x");
+  EXPECT_EQ(raisedError([&] { channels.fileLength(5); }), 61);
+  EXPECT_FALSE(channels.isOpen(5));
+}
+
+TEST_F(ChannelsTest, RefusedWriteWhilePrintingKeepsTheChannelAndItsBytes) {
+  for (const auto& [status, error] :
+       {std::pair{HostStatus::AccessDenied, 75}, std::pair{HostStatus::Locked, 70}}) {
+    host.faults = {};
+    channels.openOutput(2, "OUT.TXT", Access::Stated);
+    print(2, std::string(512, 'a'));
+    host.faults.write = {status};
+    EXPECT_EQ(raisedError([&] { print(2, "b"); }), error);
+    EXPECT_TRUE(channels.isOpen(2));
+    host.faults = {};
+    print(2, "c");
+    channels.closeChannel(2);
+    EXPECT_EQ(host.contents("/bbs/OUT.TXT"), std::string(512, 'a') + "c");
+  }
+}
+
+TEST_F(ChannelsTest, FailuresAtCloseReleaseTheChannel) {
+  struct Case {
+    std::function<void(FakeHost&)> fault;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {[](FakeHost& h) { h.faults.write = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faults.write = {HostStatus::Locked}; }, 70},
+      {[](FakeHost& h) { h.faults.truncate = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faults.close = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faults.close = {HostStatus::Locked}; }, 70},
+  };
+  for (const Case& c : cases) {
+    host.faults = {};
+    channels.openOutput(2, "OUT.TXT", Access::Stated);
+    print(2, "x");
+    c.fault(host);
+    EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), c.error);
+    EXPECT_FALSE(channels.isOpen(2));
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
+  host.addFile("/bbs/out.txt", std::string(600, 'o'));
+  channels.openOutput(2, "OUT.TXT", Access::Stated);
+  print(2, std::string(512, 'a'));
+  host.faults.truncate = {HostStatus::AccessDenied};
+  EXPECT_EQ(raisedError([&] { print(2, "b"); }), 75);
+  host.faults = {};
+  channels.closeChannel(2);
+  EXPECT_EQ(host.contents("/bbs/out.txt"), std::string(512, 'a'));
+}
+
+TEST_F(ChannelsTest, RefusedReadRaisesItsError) {
+  host.addFile("/bbs/in.txt", "abc");
+  channels.openInput(1, "IN.TXT", Access::Stated);
+  host.faults.read = {HostStatus::IoError};
+  EXPECT_EQ(raisedError([&] { channels.atEnd(1); }), 75);
+  host.faults.read = {HostStatus::Locked};
+  EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 70);
+  host.faults = {};
+  EXPECT_EQ(channels.readLine(1).bytes(), "abc");
+}
+
+TEST_F(ChannelsTest, CloseAllGoesOnAfterAFailingChannel) {
+  channels.openOutput(2, "A.TXT", Access::Stated);
+  channels.openOutput(3, "B.TXT", Access::Stated);
+  print(2, "a");
+  print(3, "b");
+  host.faults.write = {HostStatus::AccessDenied};
+  EXPECT_EQ(raisedError([&] { channels.closeAll(); }), 75);
+  EXPECT_FALSE(channels.isOpen(2));
+  EXPECT_TRUE(channels.isOpen(3));
+  host.faults = {};
+  channels.closeAll();
+  EXPECT_FALSE(channels.isOpen(3));
+  EXPECT_EQ(host.contents("/bbs/B.TXT"), "b");
+}
+
+TEST_F(ChannelsTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
+  host.addCharacterDevice("/dev/con",
+                          "ab\x1a"
+                          "cd\r\n");
+  channels.openInput(1, "C:\\DEV\\CON", Access::Stated);
+  EXPECT_EQ(channels.readLine(1).bytes(),
+            "ab\x1a"
+            "cd");
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(host.callLog().reads, 8);
+  channels.closeChannel(1);
+
+  channels.openOutput(2, "C:\\DEV\\CON", Access::Stated);
+  print(2, "xyz");
+  channels.closeChannel(2);
+  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
+  EXPECT_EQ(host.callLog().truncations, 0);
+}
+
+TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
+  struct Case {
+    std::function<void(FakeHost&)> fault;
+    bool staysOpen;
+  };
+  const std::vector<Case> cases = {
+      {[](FakeHost& h) { h.faults.diskSpace = 0; }, false},
+      {[](FakeHost& h) { h.faults.write = {HostStatus::AccessDenied}; }, true},
+      {[](FakeHost& h) { h.faults.write = {HostStatus::Locked}; }, true},
+  };
+  host.addCharacterDevice("/dev/full");
+  for (const Case& c : cases) {
+    host.faults = {};
+    channels.openOutput(2, "C:\\DEV\\FULL", Access::Stated);
+    c.fault(host);
+    EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);
+    EXPECT_EQ(channels.isOpen(2), c.staysOpen);
+    if (c.staysOpen) {
+      EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), 57);
+    }
+    EXPECT_FALSE(channels.isOpen(2));
+    EXPECT_EQ(host.openHandleCount(), 0);
+  }
+}
+
+TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
+  host.typeKeys("x, y\r\nz\x1a");
+  channels.openInput(1, "KYBD:", Access::Stated);
+  EXPECT_EQ(channels.readItem(1).bytes(), "x");
+  EXPECT_EQ(channels.readItem(1).bytes(), "y");
+  EXPECT_EQ(channels.readLine(1).bytes(), "z\x1a");
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(channels.fileLength(1), 0);
+  channels.closeChannel(1);
+
+  host.setTerminal(StdStream::Input, true);
+  EXPECT_EQ(raisedError([&] { channels.openInput(1, "cons:", Access::Stated); }), 68);
+}
+
+}  // namespace
+}  // namespace kelpod3
+
+// GCC takes the free() below for a mismatch once it inlines these
+// replacements into each other; they pair malloc with free throughout.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (size == sizeof(kelpod3::Channel) && kelpod3::failChannelAllocation.exchange(false)) {
+    throw std::bad_alloc();
+  }
+  for (;;) {
+    if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,163 @@
+#include "files/dos_name.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "files/ascii_case.h"
+#include "errors/run_error.h"
+
+namespace kelpod3 {
+
+namespace {
+
+constexpr std::size_t kMaxFullName = 129;
+constexpr std::size_t kMaxBaseName = 8;
+// The index of the root's separator in a full name, just after "C:".
+constexpr std::size_t kRootSeparator = 2;
+
+constexpr std::array<std::string_view, 9> kDeviceWords = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                          "LPT1", "LPT2", "LPT3", "PIPE"};
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The byte a name character becomes in a full name: its upper-case form, or
+// 0 for a byte no name may hold. Looked up for every character of a name.
+constexpr std::array<char, 256> kNameBytes = [] {
+  std::array<char, 256> bytes{};
+  for (int byte = 32; byte < 127; ++byte) bytes[byte] = upperCase(static_cast<char>(byte));
+  for (const char forbidden : std::string_view("\"+,:;<=>[]|")) bytes[forbidden] = 0;
+  return bytes;
+}();
+
+bool isWildcard(char c) {
+  return c == '*' || c == '?';
+}
+
+// The device word of `name` with its colon, or the empty string for a file.
+std::string deviceWord(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return {};
+  const std::string word = upperCase(name.substr(0, 4));
+  for (const std::string_view device : kDeviceWords) {
+    if (word == device) return word + ":";
+  }
+  return {};
+}
+
+// Builds a full name one character at a time, keeping the rules for the
+// component being added and taking "." and ".." components out as they end.
+// The name grows in a buffer of the longest full name.
+class FullNameBuilder {
+ public:
+  // `start` is the drive and, for a relative name, the current directory
+  // ending in a separator.
+  explicit FullNameBuilder(std::string_view start) : size_(start.size()), componentStart_(size_) {
+    if (start.size() > kMaxFullName) raiseError(64);
+    std::copy(start.begin(), start.end(), bytes_.begin());
+  }
+
+  void add(char c) {
+    if (isSeparator(c)) {
+      if (!dropDotComponent()) append(c);
+      startComponent();
+    } else {
+      addToComponent(c);
+    }
+  }
+
+  std::string finish() {
+    if (dropDotComponent() && componentStart_ - 1 > kRootSeparator) --size_;
+    return std::string(fullName());
+  }
+
+ private:
+  std::string_view fullName() const { return {bytes_.data(), size_}; }
+  std::string_view component() const { return fullName().substr(componentStart_); }
+
+  void append(char c) {
+    if (size_ == kMaxFullName) raiseError(64);
+    bytes_[size_++] = c;
+  }
+
+  void startComponent() {
+    componentStart_ = size_;
+    dotSeen_ = false;
+    baseLength_ = 0;
+  }
+
+  // Only a component that begins with "." has a dot and no base.
+  bool inDotsOnly() const { return dotSeen_ && baseLength_ == 0; }
+
+  void addToComponent(char c) {
+    const char nameByte = kNameBytes[static_cast<unsigned char>(c)];
+    if (nameByte == 0 || (inDotsOnly() && component() == "..")) raiseError(64);
+    if (c == '.') {
+      if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(64);
+      dotSeen_ = true;
+    } else if (!dotSeen_) {
+      if (baseLength_ == kMaxBaseName) {
+        append('.');
+        dotSeen_ = true;
+      } else {
+        ++baseLength_;
+      }
+    }
+    append(nameByte);
+  }
+
+  // Takes out a finished "." component, or a ".." component with the one
+  // before it, leaving the name ending in the separator before what was taken
+  // out; false for any other component.
+  bool dropDotComponent() {
+    const bool parent = component() == "..";
+    if (!parent && component() != ".") return false;
+    size_ = componentStart_;
+    if (parent) {
+      const std::size_t separator = componentStart_ - 1;
+      if (separator == kRootSeparator) raiseError(64);
+      size_ = fullName().find_last_of("\\/", separator - 1) + 1;
+    }
+    startComponent();
+    return true;
+  }
+
+  std::array<char, kMaxFullName> bytes_;
+  std::size_t size_;
+  std::size_t componentStart_;
+  bool dotSeen_ = false;
+  std::size_t baseLength_ = 0;
+};
+
+std::string startOfFullName(char drive, bool absolute, const Drives& drives) {
+  std::string start{drive, ':'};
+  if (absolute) return start;
+  // Raises 68 when the drive does not exist.
+  const std::string directory = drives.currentDirectory(drive);
+  start += directory;
+  if (directory != "\\") start += '\\';
+  return start;
+}
+
+}  // namespace
+
+ResolvedName resolveName(std::string_view name, const Drives& drives) {
+  if (name.empty()) raiseError(52);
+  if (std::string device = deviceWord(name); !device.empty()) return {std::move(device), true};
+
+  std::string_view rest = name;
+  char drive = drives.currentDrive();
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = upperCase(name[0]);
+    rest.remove_prefix(2);
+  }
+  const bool absolute = !rest.empty() && isSeparator(rest.front());
+  FullNameBuilder builder(startOfFullName(drive, absolute, drives));
+  for (const char c : rest) builder.add(c);
+  std::string fullName = builder.finish();
+  if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(64);
+  return {std::move(fullName), false};
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,21 @@
+// Every end of a run: runs the program and carries out the end it comes to
+// (normal end, fatal report, break or terminating signal, internal failure),
+// closes every channel, shows the closing prompt where a user can answer it,
+// restores the console and gives the exit status.
+#pragma once
+
+#include <functional>
+
+#include "run/runtime.h"
+
+namespace kelpod3 {
+
+// Exit statuses besides 0 and the error numbers 1 to 255.
+constexpr int kInternalFailureStatus = 255;
+int signalStatus(int signal);
+
+// Runs `program` under the keyboard watch and ends the run; returns the exit
+// status: 0, the reported error's number, 128 + a signal, or 255.
+int runToEnd(Runtime& runtime, const std::function<void()>& program);
+
+}  // namespace kelpod3

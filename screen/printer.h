@@ -1,0 +1,46 @@
+// Printing texts and numbers to a print target, and the console's screen
+// operations. Every operation on a channel checks the target before it writes
+// any byte: 52 for a number that is not open, 54 for a channel open for input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "files/channels.h"
+#include "screen/console.h"
+#include "screen/print_target.h"
+#include "text/text.h"
+
+namespace kelpod3 {
+
+// A text or number is one item: on the console an item longer than what is
+// left of the row (and not at column 0) starts on the next row; channels have
+// no such rule, and their line end is CR LF.
+class Printer {
+ public:
+  Printer(Console& console, Channels& channels);
+
+  void printText(PrintTarget target, const Text& text);
+  // The text (which may be empty), then a line end.
+  void printLine(PrintTarget target, const Text& text);
+  void printInteger(PrintTarget target, std::int16_t value);
+  void printNumber(PrintTarget target, float value);
+  // Moves the print position to column `column` (counted from 1) of the
+  // line, taken modulo the width (80 on the console, 255 on a channel), with
+  // a line end first when the print position is already beyond it.
+  void tabTo(PrintTarget target, std::int16_t column);
+
+  void clearScreen();
+  void locate(std::optional<int> row, std::optional<int> column, std::optional<int> shown,
+              std::optional<int> start, std::optional<int> stop);
+
+ private:
+  void placeItem(PrintTarget target, std::string_view item, bool endLine);
+  void writeToChannel(Channel& channel, std::string_view bytes);
+
+  Console& console_;
+  Channels& channels_;
+};
+
+}  // namespace kelpod3

@@ -1,0 +1,22 @@
+#include "text/single.h"
+
+#include <cmath>
+
+#include "errors/run_error.h"
+
+namespace kelpod3 {
+
+std::int16_t roundToInteger(float x) {
+  if (!std::isfinite(x)) raiseError(6);
+  // In double, a single and its fraction are exact wherever the fraction can
+  // be near one half; so the tie test below is exact.
+  const double value = x;
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  double rounded = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
+  if (rounded < -32768.0 || rounded > 32767.0) raiseError(6);
+  return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace kelpod3
