@@ -31,14 +31,14 @@ bool FileListCheck::check() {
   runtime_.trap.armTrap([this](const RunError& error) { return handleError(error); });
   runtime_.statementCheck();
   opening_ = true;
-  const std::int16_t missing = runtime_.channels.openInputOrMissing(
+  const std::optional<Error> missing = runtime_.channels.openInputOrMissing(
       kFileListChannel, join(record_.areaPath, kFileListName), Access::NotStated);
   opening_ = false;
-  if (missing != 0) {
+  if (missing) {
     // A missing file list is routine: it goes to the trap as a value rather
     // than by being raised, which would cost more than the open. The handler
     // logs the area and resumes at the next pass, where a rejected area goes.
-    runtime_.trap.route(RunError{static_cast<std::uint16_t>(missing)});
+    runtime_.trap.route(RunError{numberOf(*missing)});
     return false;
   }
   runtime_.statementCheck();
@@ -74,12 +74,12 @@ Place FileListCheck::handleError(const RunError&) {
   opening_ = false;
   std::int16_t number = runtime_.trap.errorNumber();
   runtime_.statementCheck();
-  if (number == 53) {
+  if (number == numberOf(Error::FileNotFound)) {
     logError(kMissingFileMark, number, kMissingFileWords);
     return runtime_.trap.resumeAt(nextPass_);
   }
   runtime_.statementCheck();
-  if (number == 76) {
+  if (number == numberOf(Error::PathNotFound)) {
     logError(kMissingPathMark, number, kMissingPathWords);
     return runtime_.trap.resumeAt(nextPass_);
   }

@@ -2,55 +2,55 @@
 
 namespace kelpod3 {
 
-void raiseError(int number) {
-  throw RunError{static_cast<std::uint16_t>(number)};
+void raiseError(Error error) {
+  throw RunError{numberOf(error)};
 }
 
-std::string_view messageText(int code) {
-  switch (code) {
-    case 5:
+std::string_view messageText(int number) {
+  // Every Error has its message here: the compiler warns of a missing case.
+  switch (static_cast<Error>(number)) {
+    case Error::IllegalFunctionCall:
       return "Illegal function call";
-    case 6:
+    case Error::Overflow:
       return "Overflow";
-    case 7:
+    case Error::OutOfMemory:
       return "Out of memory";
-    case 14:
+    case Error::OutOfStringSpace:
       return "Out of string space";
-    case 19:
+    case Error::NoResume:
       return "No RESUME";
-    case 20:
+    case Error::ResumeWithoutError:
       return "RESUME without error";
-    case 52:
+    case Error::BadFileNameOrNumber:
       return "Bad file name or number";
-    case 53:
+    case Error::FileNotFound:
       return "File not found";
-    case 54:
+    case Error::BadFileMode:
       return "Bad file mode";
-    case 55:
+    case Error::FileAlreadyOpen:
       return "File already open";
-    case 57:
+    case Error::DeviceIoError:
       return "Device I/O error";
-    case 61:
+    case Error::DiskFull:
       return "Disk full";
-    case 62:
+    case Error::InputPastEndOfFile:
       return "Input past end of file";
-    case 64:
+    case Error::BadFileName:
       return "Bad file name";
-    case 67:
+    case Error::TooManyFiles:
       return "Too many files";
-    case 68:
+    case Error::DeviceUnavailable:
       return "Device unavailable";
-    case 70:
+    case Error::PermissionDenied:
       return "Permission denied";
-    case 73:
+    case Error::AdvancedFeatureUnavailable:
       return "Advanced feature unavailable";
-    case 75:
+    case Error::PathFileAccessError:
       return "Path/File access error";
-    case 76:
+    case Error::PathNotFound:
       return "Path not found";
-    default:
-      return "Unprintable error";
   }
+  return "Unprintable error";
 }
 
 }  // namespace kelpod3

@@ -7,10 +7,10 @@
 #include <new>
 #include <utility>
 
+#include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
-#include "errors/run_error.h"
 
 namespace kelpod3 {
 
@@ -30,8 +30,6 @@ bool validNumber(std::int16_t number) {
   return number >= 1 && number <= kLastChannel;
 }
 
-constexpr int kDiskFull = 61;
-
 // The first byte of [start, stop) that is one of `bytes`, or `stop`.
 const char* firstOf(const char* start, const char* stop, std::initializer_list<char> bytes) {
   for (const char byte : bytes) {
@@ -42,41 +40,41 @@ const char* firstOf(const char* start, const char* stop, std::initializer_list<c
 }
 
 // A refused read, write, cut-off or close.
-int refusalError(HostStatus status) {
-  return status == HostStatus::Locked ? 70 : 75;
+Error refusalError(HostStatus status) {
+  return status == HostStatus::Locked ? Error::PermissionDenied : Error::PathFileAccessError;
 }
 
 // A failed write-out as the channel reports it: a character device reports
 // every write it did not take as a device error.
-int writeOutError(const Channel& channel, int error) {
-  return error != 0 && channel.characterDevice ? 57 : error;
+std::optional<Error> writeOutError(const Channel& channel, std::optional<Error> error) {
+  return error && channel.characterDevice ? Error::DeviceIoError : error;
 }
 
 // A failed open: the conditions every open tells apart, and `otherwise`.
-int openError(HostStatus status, int otherwise) {
+Error openError(HostStatus status, Error otherwise) {
   switch (status) {
     case HostStatus::NoSuchDirectory:
-      return 76;
+      return Error::PathNotFound;
     case HostStatus::IsDirectory:
     case HostStatus::AccessDenied:
-      return 75;
+      return Error::PathFileAccessError;
     case HostStatus::Locked:
-      return 70;
+      return Error::PermissionDenied;
     default:
       return otherwise;
   }
 }
 
-int createError(HostStatus status) {
+Error createError(HostStatus status) {
   switch (status) {
     case HostStatus::DirectoryFull:
     case HostStatus::NoSpace:
     case HostStatus::TooManyOpen:
-      return 67;
+      return Error::TooManyFiles;
     case HostStatus::NotFound:
-      return 53;
+      return Error::FileNotFound;
     default:
-      return openError(status, 75);
+      return openError(status, Error::PathFileAccessError);
   }
 }
 
@@ -126,25 +124,25 @@ class Channels::Impl {
   // The open channel of `number`: error 52 when there is none.
   Channel& existing(std::int16_t number) {
     Channel* channel = open.find(number);
-    if (!channel) raiseError(52);
+    if (!channel) raiseError(Error::BadFileNameOrNumber);
     return *channel;
   }
 
-  Channel& readableChannel(std::int16_t number, int outputError) {
+  Channel& readableChannel(std::int16_t number, Error outputError) {
     Channel& channel = existing(number);
     if (channel.mode == ChannelMode::Output) raiseError(outputError);
     return channel;
   }
 
-  std::int16_t openChannel(std::int16_t number, const Text& name, ChannelMode mode);
+  std::optional<Error> openChannel(std::int16_t number, const Text& name, ChannelMode mode);
   Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
   void openDevice(Channel& channel);
-  std::int16_t openFileForInput(Channel& channel);
+  std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
   FileHandle openForWriting(const std::string& path);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
 
-  int writeOut(Channel& channel);
+  std::optional<Error> writeOut(Channel& channel);
   void writeOutOrFail(Channel& channel);
   void close(std::int16_t number);
 
@@ -180,7 +178,8 @@ class Channels::Impl {
   }
   void collect(int byte) {
     value.push_back(static_cast<char>(byte));
-    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength))
+      raiseError(Error::IllegalFunctionCall);
   }
   // Collects, as `collect` would one by one, the bytes waiting in the buffer
   // up to the first of `ends` or of the bytes with a rule of their own (0,
@@ -195,7 +194,8 @@ class Channels::Impl {
     if (stop == start) return false;
     value.append(start, stop);
     channel.bufferPosition += static_cast<std::size_t>(stop - start);
-    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength)) raiseError(5);
+    if (value.size() >= static_cast<std::size_t>(Text::kMaxLength))
+      raiseError(Error::IllegalFunctionCall);
     return true;
   }
   void readQuoted(Channel& channel);
@@ -236,25 +236,26 @@ class PendingChannel {
 // Both opens: resolve the name, check the number, take the channel's memory
 // and open the device or file; a failure gives the channel back. A missing
 // input file or directory is returned as 53 or 76, every other failure is
-// raised; 0 when the channel is open.
-std::int16_t Channels::Impl::openChannel(std::int16_t number, const Text& name, ChannelMode mode) {
+// raised; nothing when the channel is open.
+std::optional<Error> Channels::Impl::openChannel(std::int16_t number, const Text& name,
+                                                 ChannelMode mode) {
   ResolvedName resolved = resolveName(name.bytes(), drives);
   PendingChannel pending(open, take(number, mode, std::move(resolved.fullName)));
   if (resolved.device) {
     openDevice(pending.channel());
   } else if (mode == ChannelMode::Input) {
-    if (const std::int16_t missing = openFileForInput(pending.channel())) return missing;
+    if (const std::optional<Error> missing = openFileForInput(pending.channel())) return missing;
   } else {
     openFileForOutput(pending.channel());
   }
   pending.keep();
-  return 0;
+  return std::nullopt;
 }
 
 // Puts a new channel for `number` into the table.
 Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string fullName) {
-  if (!validNumber(number)) raiseError(52);
-  if (open.find(number)) raiseError(55);
+  if (!validNumber(number)) raiseError(Error::BadFileNameOrNumber);
+  if (open.find(number)) raiseError(Error::FileAlreadyOpen);
   try {
     auto channel = std::make_unique<Channel>();
     channel->number = number;
@@ -262,14 +263,14 @@ Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string
     channel->fullName = std::move(fullName);
     return open.add(std::move(channel));
   } catch (const std::bad_alloc&) {
-    raiseError(7);
+    raiseError(Error::OutOfMemory);
   }
 }
 
 void Channels::Impl::openDevice(Channel& channel) {
   const bool keyboard = channel.fullName == "KYBD:" || channel.fullName == "CONS:";
   if (!keyboard || channel.mode != ChannelMode::Input || host.isTerminal(StdStream::Input)) {
-    raiseError(68);
+    raiseError(Error::DeviceUnavailable);
   }
   channel.fromStandardInput = true;
   channel.characterDevice = true;
@@ -279,28 +280,28 @@ void Channels::Impl::openDevice(Channel& channel) {
 // The file is opened by its exact host name first; only when that name is
 // missing is the host searched for the name in another case or DOS form. A
 // missing file or directory is returned as 53 or 76.
-std::int16_t Channels::Impl::openFileForInput(Channel& channel) {
+std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
   const std::optional<std::string> exact = paths.exactPath(channel.fullName);
-  if (!exact) return 76;
+  if (!exact) return Error::PathNotFound;
   HostResult<FileHandle> opened = host.openForReading(*exact);
   if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
     const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
                                                                ? ExactAttempt::FileMissing
                                                                : ExactAttempt::DirectoryMissing);
-    if (target.kind == HostPathKind::NoDirectory) return 76;
-    if (target.kind == HostPathKind::NewName) return 53;
+    if (target.kind == HostPathKind::NoDirectory) return Error::PathNotFound;
+    if (target.kind == HostPathKind::NewName) return Error::FileNotFound;
     opened = host.openForReading(target.path);
   }
   if (!opened.ok()) {
-    const int error = openError(opened.status, 53);
-    if (error == 53 || error == 76) return static_cast<std::int16_t>(error);
+    const Error error = openError(opened.status, Error::FileNotFound);
+    if (error == Error::FileNotFound || error == Error::PathNotFound) return error;
     raiseError(error);
   }
   channel.handle = opened.value;
   channel.fileId = host.fileId(channel.handle);
   channel.characterDevice = host.isCharacterDevice(channel.handle);
   if (channel.characterDevice) channel.bufferCapacity = 1;
-  return 0;
+  return std::nullopt;
 }
 
 bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<FileId>& id) const {
@@ -311,13 +312,13 @@ bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<F
 }
 
 void Channels::Impl::openFileForOutput(Channel& channel) {
-  if (openElsewhere(channel, std::nullopt)) raiseError(55);
+  if (openElsewhere(channel, std::nullopt)) raiseError(Error::FileAlreadyOpen);
   const HostPath target = paths.lookUp(channel.fullName);
-  if (target.kind == HostPathKind::NoDirectory) raiseError(76);
+  if (target.kind == HostPathKind::NoDirectory) raiseError(Error::PathNotFound);
   std::optional<PathInfo> info = target.info;
   if (target.kind == HostPathKind::Found && !info) info = host.pathInfo(target.path);
   if (info && info->kind != PathKind::Missing) {
-    if (openElsewhere(channel, info->id)) raiseError(55);
+    if (openElsewhere(channel, info->id)) raiseError(Error::FileAlreadyOpen);
     channel.fileId = info->id;
   }
   channel.handle = openForWriting(target.path);
@@ -335,9 +336,9 @@ FileHandle Channels::Impl::openForWriting(const std::string& path) {
     if (created != HostStatus::Ok) raiseError(createError(created));
     paths.noteCreated(path);
     opened = host.openForWriting(path);
-    if (opened.status == HostStatus::NotFound) raiseError(53);
+    if (opened.status == HostStatus::NotFound) raiseError(Error::FileNotFound);
   }
-  if (!opened.ok()) raiseError(openError(opened.status, 67));
+  if (!opened.ok()) raiseError(openError(opened.status, Error::TooManyFiles));
   return opened.value;
 }
 
@@ -359,46 +360,48 @@ bool Channels::Impl::refill(Channel& channel) {
 }
 
 // Writes the waiting bytes, cutting the old contents off first when that is
-// still pending; returns the error it met (0 for none). The cut-off stays
+// still pending; returns the error it met, if any. The cut-off stays
 // pending until it succeeds, so no old byte survives behind new ones. A
 // refused write keeps the bytes waiting.
-int Channels::Impl::writeOut(Channel& channel) {
+std::optional<Error> Channels::Impl::writeOut(Channel& channel) {
   if (channel.truncatePending) {
     const HostStatus cut = host.truncateFile(channel.handle);
     if (cut != HostStatus::Ok) return refusalError(cut);
     channel.truncatePending = false;
   }
-  if (channel.bufferPosition == 0) return 0;
+  if (channel.bufferPosition == 0) return std::nullopt;
   const std::size_t waiting = channel.bufferPosition;
   const HostResult<std::size_t> written =
       host.writeFile(channel.handle, channel.buffer.data(), waiting);
   if (!written.ok() && written.status != HostStatus::NoSpace) return refusalError(written.status);
   channel.bufferPosition = 0;
-  return written.ok() && written.value == waiting ? 0 : kDiskFull;
+  if (written.ok() && written.value == waiting) return std::nullopt;
+  return Error::DiskFull;
 }
 
 // A write-out while the channel stays in use: a full disk closes it.
 void Channels::Impl::writeOutOrFail(Channel& channel) {
-  const int error = writeOut(channel);
-  const int reported = writeOutError(channel, error);
-  if (error == kDiskFull) {
+  const std::optional<Error> error = writeOut(channel);
+  const std::optional<Error> reported = writeOutError(channel, error);
+  if (error == Error::DiskFull) {
     host.closeFile(channel.handle);
     open.remove(channel.number);
   }
-  if (reported != 0) raiseError(reported);
+  if (reported) raiseError(*reported);
 }
 
 void Channels::Impl::close(std::int16_t number) {
   Channel* found = open.find(number);
   if (!found) return;
   Channel& channel = *found;
-  int error = channel.mode == ChannelMode::Output ? writeOutError(channel, writeOut(channel)) : 0;
+  std::optional<Error> error;
+  if (channel.mode == ChannelMode::Output) error = writeOutError(channel, writeOut(channel));
   if (channel.handle >= 0) {
     const HostStatus closed = host.closeFile(channel.handle);
-    if (error == 0 && closed != HostStatus::Ok) error = refusalError(closed);
+    if (!error && closed != HostStatus::Ok) error = refusalError(closed);
   }
   open.remove(number);
-  if (error != 0) raiseError(error);
+  if (error) raiseError(*error);
 }
 
 void Channels::Impl::readQuoted(Channel& channel) {
@@ -454,7 +457,7 @@ std::string_view Channels::Impl::bareValue() const {
 
 void Channels::Impl::readLine(Channel& channel) {
   int byte = next(channel);
-  if (byte == kNoByte) raiseError(62);
+  if (byte == kNoByte) raiseError(Error::InputPastEndOfFile);
   bool afterLineFeed = false;
   for (; byte != kNoByte; byte = next(channel)) {
     if (byte == kReturn && !afterLineFeed) {
@@ -474,12 +477,12 @@ Channels::Channels(Host& host) : impl_(std::make_unique<Impl>(host)) {}
 Channels::~Channels() = default;
 
 void Channels::openInput(std::int16_t number, const Text& name, Access) {
-  if (const std::int16_t missing = impl_->openChannel(number, name, ChannelMode::Input)) {
-    raiseError(missing);
+  if (const std::optional<Error> missing = impl_->openChannel(number, name, ChannelMode::Input)) {
+    raiseError(*missing);
   }
 }
 
-std::int16_t Channels::openInputOrMissing(std::int16_t number, const Text& name, Access) {
+std::optional<Error> Channels::openInputOrMissing(std::int16_t number, const Text& name, Access) {
   return impl_->openChannel(number, name, ChannelMode::Input);
 }
 
@@ -496,14 +499,14 @@ void Channels::closeAll() {
 }
 
 bool Channels::atEnd(std::int16_t number) {
-  Channel& channel = impl_->readableChannel(number, 54);
+  Channel& channel = impl_->readableChannel(number, Error::BadFileMode);
   if (impl_->next(channel) == kNoByte) return true;
   Impl::putBack(channel);
   return false;
 }
 
 bool Channels::atEndOfItems(std::int16_t number) {
-  Channel& channel = impl_->readableChannel(number, 54);
+  Channel& channel = impl_->readableChannel(number, Error::BadFileMode);
   if (impl_->skipSpaces(channel) == kNoByte) return true;
   Impl::putBack(channel);
   return false;
@@ -520,9 +523,9 @@ std::int32_t Channels::fileLength(std::int16_t number) {
 }
 
 Text Channels::readItem(std::int16_t number) {
-  Channel& channel = impl_->readableChannel(number, 62);
+  Channel& channel = impl_->readableChannel(number, Error::InputPastEndOfFile);
   const int first = impl_->skipSpaces(channel);
-  if (first == kNoByte) raiseError(62);
+  if (first == kNoByte) raiseError(Error::InputPastEndOfFile);
   impl_->value.clear();
   if (first == kQuote) {
     impl_->readQuoted(channel);
@@ -533,7 +536,7 @@ Text Channels::readItem(std::int16_t number) {
 }
 
 Text Channels::readLine(std::int16_t number) {
-  Channel& channel = impl_->readableChannel(number, 62);
+  Channel& channel = impl_->readableChannel(number, Error::InputPastEndOfFile);
   impl_->value.clear();
   impl_->readLine(channel);
   return Text(impl_->value);
@@ -545,7 +548,7 @@ bool Channels::isOpen(std::int16_t number) const {
 
 Channel& Channels::outputChannel(std::int16_t number) {
   Channel& channel = impl_->existing(number);
-  if (channel.mode == ChannelMode::Input) raiseError(54);
+  if (channel.mode == ChannelMode::Input) raiseError(Error::BadFileMode);
   return channel;
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors/run_error.h"
 #include "host/host.h"
 #include "text/text.h"
 
@@ -63,8 +64,8 @@ class Channels {
   // As openInput, except that errors 53 and 76 (a missing file or directory,
   // or no free handle) are returned instead of raised, with no channel
   // opened: for a caller that meets missing files routinely and hands them
-  // to the error trap itself. 0 when the channel is open.
-  std::int16_t openInputOrMissing(std::int16_t number, const Text& name, Access access);
+  // to the error trap itself. Nothing when the channel is open.
+  std::optional<Error> openInputOrMissing(std::int16_t number, const Text& name, Access access);
   // Error 55 also when the host file is open on another channel under any
   // other name (a link, another drive, an 8.3 form).
   void openOutput(std::int16_t number, const Text& name, Access access);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "errors/raised_error_testing.h"
 #include "errors/run_error.h"
+#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -379,11 +379,12 @@ TEST_F(ChannelsTest, OpenFailures) {
     // The same open with 53 and 76 returned instead of raised.
     host.faults = {};
     if (c.fault) c.fault(host);
-    std::int16_t returned = 0;
+    std::optional<Error> returned;
     const int raised = raisedError(
         [&] { returned = channels.openInputOrMissing(4, Text(c.name), Access::Stated); });
     const bool returnable = c.error == 53 || c.error == 76;
-    EXPECT_EQ(returned, returnable ? c.error : 0) << c.name << " returned";
+    EXPECT_EQ(returned ? numberOf(*returned) : 0, returnable ? c.error : 0)
+        << c.name << " returned";
     EXPECT_EQ(raised, returnable ? 0 : c.error) << c.name << " raised";
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
     EXPECT_EQ(host.openHandleCount(), 0) << c.name;

@@ -54,7 +54,7 @@ class FullNameBuilder {
   // `start` is the drive and, for a relative name, the current directory
   // ending in a separator.
   explicit FullNameBuilder(std::string_view start) : size_(start.size()), componentStart_(size_) {
-    if (start.size() > kMaxFullName) raiseError(64);
+    if (start.size() > kMaxFullName) raiseError(Error::BadFileName);
     std::copy(start.begin(), start.end(), bytes_.begin());
   }
 
@@ -77,7 +77,7 @@ class FullNameBuilder {
   std::string_view component() const { return fullName().substr(componentStart_); }
 
   void append(char c) {
-    if (size_ == kMaxFullName) raiseError(64);
+    if (size_ == kMaxFullName) raiseError(Error::BadFileName);
     bytes_[size_++] = c;
   }
 
@@ -92,9 +92,9 @@ class FullNameBuilder {
 
   void addToComponent(char c) {
     const char nameByte = kNameBytes[static_cast<unsigned char>(c)];
-    if (nameByte == 0 || (inDotsOnly() && component() == "..")) raiseError(64);
+    if (nameByte == 0 || (inDotsOnly() && component() == "..")) raiseError(Error::BadFileName);
     if (c == '.') {
-      if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(64);
+      if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(Error::BadFileName);
       dotSeen_ = true;
     } else if (!dotSeen_) {
       if (baseLength_ == kMaxBaseName) {
@@ -116,7 +116,7 @@ class FullNameBuilder {
     size_ = componentStart_;
     if (parent) {
       const std::size_t separator = componentStart_ - 1;
-      if (separator == kRootSeparator) raiseError(64);
+      if (separator == kRootSeparator) raiseError(Error::BadFileName);
       size_ = fullName().find_last_of("\\/", separator - 1) + 1;
     }
     startComponent();
@@ -143,7 +143,7 @@ std::string startOfFullName(char drive, bool absolute, const Drives& drives) {
 }  // namespace
 
 ResolvedName resolveName(std::string_view name, const Drives& drives) {
-  if (name.empty()) raiseError(52);
+  if (name.empty()) raiseError(Error::BadFileNameOrNumber);
   if (std::string device = deviceWord(name); !device.empty()) return {std::move(device), true};
 
   std::string_view rest = name;
@@ -156,7 +156,7 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
   FullNameBuilder builder(startOfFullName(drive, absolute, drives));
   for (const char c : rest) builder.add(c);
   std::string fullName = builder.finish();
-  if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(64);
+  if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(Error::BadFileName);
   return {std::move(fullName), false};
 }
 

@@ -32,13 +32,13 @@ Drives Drives::fromHost(Host& host) {
 
 std::string Drives::hostRoot(char drive) const {
   const auto found = drives_.find(drive);
-  if (found == drives_.end()) raiseError(76);
+  if (found == drives_.end()) raiseError(Error::PathNotFound);
   return found->second.hostRoot;
 }
 
 std::string Drives::currentDirectory(char drive) const {
   const auto found = drives_.find(drive);
-  if (found == drives_.end()) raiseError(68);
+  if (found == drives_.end()) raiseError(Error::DeviceUnavailable);
   return found->second.currentDirectory;
 }
 

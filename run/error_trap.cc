@@ -30,7 +30,7 @@ Place ErrorTrap::route(const RunError& error) {
 }
 
 Place ErrorTrap::resumeAt(Place place) {
-  if (!handling_) raiseError(20);
+  if (!handling_) raiseError(Error::ResumeWithoutError);
   currentError_ = 0;
   handling_ = false;
   return place;
@@ -38,7 +38,7 @@ Place ErrorTrap::resumeAt(Place place) {
 
 void ErrorTrap::endRun(const std::source_location& where) {
   statement_ = where;
-  if (handling_) raiseError(19);
+  if (handling_) raiseError(Error::NoResume);
   currentError_ = 0;
 }
 

@@ -135,7 +135,7 @@ TEST(ErrorTrapTest, ErrorNumberLastsForTheHandlingOnly) {
 
 TEST(ErrorTrapTest, AnErrorInsideTheHandlerIsReportedInsteadOfTheHandledOne) {
   ErrorTrap trap;
-  trap.armTrap([](const RunError&) -> Place { raiseError(61); });
+  trap.armTrap([](const RunError&) -> Place { raiseError(Error::DiskFull); });
   try {
     trap.route(RunError{53});
     FAIL() << "the run should end";

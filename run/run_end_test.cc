@@ -26,7 +26,7 @@ class RunEndTest : public testing::Test {
   // Routes an error as the driver does.
   static void fail(Runtime& runtime, int number) {
     try {
-      raiseError(number);
+      throw RunError{static_cast<std::uint16_t>(number)};
     } catch (const RunError& error) {
       runtime.trap.route(error);
     }
@@ -69,7 +69,7 @@ TEST_F(RunEndTest, EndWhileHandlingReportsNoResume) {
   int status = end([](Runtime& runtime) {
     runtime.trap.armTrap([](const RunError&) { return Place{1}; });
     try {
-      raiseError(53);
+      raiseError(Error::FileNotFound);
     } catch (const RunError& error) {
       runtime.trap.route(error);  // the handler leaves without resuming
     }

@@ -104,25 +104,25 @@ void Console::locate(std::optional<int> row, std::optional<int> column, std::opt
   try {
     if (!isByteValue(row) || !isByteValue(column) || !isByteValue(shown) || !isByteValue(start) ||
         !isByteValue(stop)) {
-      raiseError(5);
+      raiseError(Error::IllegalFunctionCall);
     }
     if (shown) {
-      if (*shown > 1) raiseError(5);
+      if (*shown > 1) raiseError(Error::IllegalFunctionCall);
       cursorVisible_ = *shown == 1;
     }
     if (start) {
-      if (*start > kLastScanLine) raiseError(5);
+      if (*start > kLastScanLine) raiseError(Error::IllegalFunctionCall);
       cursorStartLine_ = *start;
       if (!stop) cursorStopLine_ = *start;
     }
     if (stop) {
-      if (!start || *stop > kLastScanLine) raiseError(5);
+      if (!start || *stop > kLastScanLine) raiseError(Error::IllegalFunctionCall);
       cursorStopLine_ = *stop;
     }
     if (row && (*row < kScrollTop || (*row > kScrollBottom && *row != kScreenRows))) {
-      raiseError(5);
+      raiseError(Error::IllegalFunctionCall);
     }
-    if (column && (*column < 1 || *column > kScreenColumns)) raiseError(5);
+    if (column && (*column < 1 || *column > kScreenColumns)) raiseError(Error::IllegalFunctionCall);
     if (row) cursorRow_ = *row;
     if (column) cursorColumn_ = *column;
   } catch (const RunError&) {

@@ -7,7 +7,7 @@
 namespace kelpod3 {
 
 std::int16_t roundToInteger(float x) {
-  if (!std::isfinite(x)) raiseError(6);
+  if (!std::isfinite(x)) raiseError(Error::Overflow);
   // In double, a single and its fraction are exact wherever the fraction can
   // be near one half; so the tie test below is exact.
   const double value = x;
@@ -15,7 +15,7 @@ std::int16_t roundToInteger(float x) {
   const double fraction = value - below;
   double rounded = below;
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
-  if (rounded < -32768.0 || rounded > 32767.0) raiseError(6);
+  if (rounded < -32768.0 || rounded > 32767.0) raiseError(Error::Overflow);
   return static_cast<std::int16_t>(rounded);
 }
 

@@ -13,7 +13,7 @@ TextStore& TextStore::instance() {
 
 void TextStore::take(std::size_t bytes) {
   const std::size_t room = used_ < capacity_ ? capacity_ - used_ : 0;
-  if (bytes > room) raiseError(14);
+  if (bytes > room) raiseError(Error::OutOfStringSpace);
   used_ += bytes;
 }
 
@@ -66,7 +66,7 @@ Text::~Text() {
 // For a new text: error 5 for more than 32767 bytes, 14 when the store has
 // no room.
 char* Text::makeRoom(std::size_t size) {
-  if (size > static_cast<std::size_t>(kMaxLength)) raiseError(5);
+  if (size > static_cast<std::size_t>(kMaxLength)) raiseError(Error::IllegalFunctionCall);
   if (size > kInlineBytes) heap_ = std::make_unique_for_overwrite<char[]>(size);
   TextStore::instance().take(size);
   size_ = static_cast<std::uint16_t>(size);
