@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/case_lookup.h"
+#include "bench/floor_console.h"
 #include "bench/output_file.h"
 
 namespace kelpod3::bench {
@@ -212,28 +215,6 @@ class InputFile {
   bool moreData_ = true;
 };
 
-// The host path of a DOS name: on drive D: (mapped by KELPOD3_DRIVE_D) or
-// relative to the current directory; letters in upper case, "\" as "/".
-void setHostPath(std::string& path, std::string_view name) {
-  static const char* const root = std::getenv("KELPOD3_DRIVE_D");
-  path.clear();
-  if (name.size() >= 2 && name[1] == ':') {
-    if (name[0] != 'D' && name[0] != 'd') fail("only drive D: is mapped: " + std::string(name));
-    if (root == nullptr) fail("KELPOD3_DRIVE_D is not set");
-    path = root;
-    name.remove_prefix(2);
-  }
-  for (const char c : name) {
-    path += c == '\\' ? '/' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-}
-
-std::string hostPath(std::string_view name) {
-  std::string path;
-  setHostPath(path, name);
-  return path;
-}
-
 // The number form of a whole count of at most 16 digits: sign place, at most
 // seven significant digits (rounded on the eighth), one trailing space.
 std::string numberForm(std::uint64_t value) {
@@ -254,8 +235,9 @@ std::string numberForm(std::uint64_t value) {
     }
   }
   digits.erase(digits.find_last_not_of('0') + 1);
-  std::string form = " " + digits.substr(0, 1);
-  if (digits.size() > 1) form += "." + digits.substr(1);
+  std::string form(" ");
+  form += digits.front();
+  if (digits.size() > 1) form.append(".").append(digits, 1);
   char power[8];
   std::snprintf(power, sizeof power, "E+%02d ", exponent);
   return form + power;
@@ -284,39 +266,48 @@ std::string_view areaPathOf(std::string_view line) {
 
 enum class FileListState { Usable, Short, NotFound, NoDirectory };
 
-bool isDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-FileListState missingState(const std::string& path) {
+std::optional<FileListState> missingState(const std::string& path) {
   if (errno == ENOTDIR) return FileListState::NoDirectory;
   if (errno != ENOENT) failSystem(path);
-  return isDirectory(path.substr(0, path.rfind('/'))) ? FileListState::NotFound
-                                                      : FileListState::NoDirectory;
+  return std::nullopt;
 }
 
-FileListState fileListState(const std::string& path, FileListProbe probe) {
+// A lock that another process holds against reading is seen only by asking.
+void testForLock(int fd, const std::string& path) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) failSystem(path);
+  if (lock.l_type != F_UNLCK) fail(path + ": locked by another process");
+}
+
+// What the probe of one host path shows; nullopt when no file has that name.
+std::optional<FileListState> probeFileList(const std::string& path, FileListProbe probe) {
   struct stat info;
   if (probe == FileListProbe::Stat) {
     if (::stat(path.c_str(), &info) != 0) return missingState(path);
   } else {
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return missingState(path);
     if (::fstat(fd, &info) != 0) failSystem(path);
+    testForLock(fd, path);
     ::close(fd);
   }
+  if (!S_ISREG(info.st_mode)) fail(path + ": not a regular file");
   return info.st_size < 4 ? FileListState::Short : FileListState::Usable;
 }
 
 class Conversion {
  public:
-  Conversion(const FloorPolicy& policy, const std::vector<std::string>& paths)
+  Conversion(const FloorPolicy& policy, CaseLookup& names, FloorConsole& console,
+             const std::vector<std::string>& paths)
       : policy_(policy),
-        listing_(hostPath(paths[0]), policy.readBlock),
-        areaFile_(hostPath(paths[1]), policy.writeBlock),
-        requestFile_(hostPath(paths[2]), policy.writeBlock),
-        log_("KELPOD3.LOG", policy.writeBlock) {}
+        names_(names),
+        console_(console),
+        listing_(names.file(paths[0]), policy.readBlock),
+        areaFile_(names.file(paths[1]), policy.writeBlock),
+        requestFile_(names.file(paths[2]), policy.writeBlock),
+        log_(names.file("KELPOD3.LOG"), policy.writeBlock) {}
 
   float run() {
     while (!listing_.atEnd() && listing_.readItem(header_)) handleItem();
@@ -340,9 +331,7 @@ class Conversion {
   void handleArea() {
     for (std::string& line : lines_) listing_.readLine(line);
     const std::string_view areaPath = areaPathOf(lines_[2]);
-    setHostPath(fileList_, areaPath);
-    fileList_ += "FILES.BBS";
-    switch (fileListState(fileList_, policy_.probe)) {
+    switch (fileListState(std::string(areaPath) + "FILES.BBS")) {
       case FileListState::NotFound:
         log_ << "- Error  53  File not found " << areaPath << "FILES.BBS" << kCrLf;
         return;
@@ -358,28 +347,73 @@ class Conversion {
     }
   }
 
+  // The file list is asked for afresh: its exact name first, its directory
+  // listed when that is missing (or at once, by the policy, when the last one
+  // had another name).
+  FileListState fileListState(const std::string& dosName) {
+    const CaseLookup::Place place = names_.locate(dosName);
+    if (!place.hostDirectory) return FileListState::NoDirectory;
+    const std::string& directory = *place.hostDirectory;
+    if (!listFirst_) {
+      const auto state = probeFileList(directory + "/" + place.component, policy_.probe);
+      if (state) return *state;
+    }
+    const std::optional<NameIndex> listing = NameIndex::list(directory);
+    if (!listing) return FileListState::NoDirectory;
+    const std::string* name = listing->find(place.component);
+    if (name == nullptr) return FileListState::NotFound;
+    listFirst_ = policy_.listFirstAfterOtherName && *name != place.component;
+    return probeFileList(directory + "/" + *name, policy_.probe).value_or(FileListState::NotFound);
+  }
+
   void writeArea(std::string_view areaPath) {
     if (lines_[1].empty()) fail("empty second record line in area " + header_);
     areaFile_ << "    " << header_ << kCrLf << "        " << lines_[0] << kCrLf << "        "
               << lines_[1] << kCrLf << "        " << lines_[2] << kCrLf << "    " << lines_[3]
               << kCrLf << kCrLf;
     requestFile_ << "Request path " << areaPath.substr(0, lines_[1].size() - 1) << kCrLf;
+    console_.printText(midPart(header_, 10));
+    console_.tabTo(15);
+    console_.printText(midPart(lines_[1], 17));
+    console_.tabTo(78);
+    console_.printText(" ");
     areaCount_ += 1.0f;
   }
 
+  // The text of `text` from its `first` character (1-based) on.
+  static std::string_view midPart(std::string_view text, std::size_t first) {
+    return text.size() < first ? std::string_view() : text.substr(first - 1);
+  }
+
   const FloorPolicy& policy_;
+  CaseLookup& names_;
+  FloorConsole& console_;
   InputFile listing_;
   OutputFile areaFile_;
   OutputFile requestFile_;
   OutputFile log_;
   float areaCount_ = 0;
+  bool listFirst_ = false;
   std::string header_;
   std::string lines_[4];
-  std::string fileList_;
 };
 
-std::vector<std::string> configuredPaths(std::size_t block) {
-  InputFile config("KELPOD3.CFG", block);
+// The title box as the program draws it, three lines of 80 characters.
+void drawTitle(FloorConsole& console) {
+  const std::string bar(78, '\xcd');
+  console.printText("\xc9");
+  console.printText(bar);
+  console.printLine("\xbb");
+  std::string title = "        KELPOD v2.00 Area file converter for file-area listings";
+  title.resize(78, ' ');
+  console.printLine("\xba" + title + "\xba");
+  console.printText("\xc8");
+  console.printText(bar);
+  console.printLine("\xbc");
+}
+
+std::vector<std::string> configuredPaths(CaseLookup& names, std::size_t block) {
+  InputFile config(names.file("KELPOD3.CFG"), block);
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) {
     std::string path;
@@ -392,15 +426,16 @@ std::vector<std::string> configuredPaths(std::size_t block) {
 }  // namespace
 
 int runFloor(const FloorPolicy& policy) {
+  FloorConsole console(policy.consoleBlock);
+  drawTitle(console);
+  CaseLookup names;
   float count = 0;
   {
-    Conversion conversion(policy, configuredPaths(policy.readBlock));
+    Conversion conversion(policy, names, console, configuredPaths(names, policy.readBlock));
     count = conversion.run();
   }
-  const std::string line = numberForm(static_cast<std::uint64_t>(count)) + "File areas.\r\n";
-  if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-    failSystem("standard output");
-  }
+  console.printText(numberForm(static_cast<std::uint64_t>(count)));
+  console.printLine("File areas.");
   return 0;
 }
 

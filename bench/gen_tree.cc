@@ -1,10 +1,14 @@
-// gen_tree N SEED DIR: writes a file base of N areas into DIR, the same tree
-// for the same N and SEED. DIR becomes drive D: (KELPOD3_DRIVE_D=DIR): it gets
-// the area listing FILEAREA.BBS, KELPOD3.CFG naming the listing, the area file
-// and the request file, and the area directories FILES\VOLnnnn\XXXXnnnn\ with
-// their FILES.BBS. About 90 % of the directories hold a usable file list; the
-// rest miss it, hold one of fewer than 4 bytes, or are missing themselves.
+// gen_tree N SEED DIR [SHAPE]: writes a file base of N areas into DIR, the same
+// tree for the same N, SEED and SHAPE. DIR becomes drive D: (KELPOD3_DRIVE_D=DIR):
+// it gets the area listing FILEAREA.BBS, KELPOD3.CFG naming the listing, the area
+// file and the request file, and the area directories FILES\VOLnnnn\XXXXnnnn\ with
+// their FILES.BBS. About 90 % of the directories hold a usable file list;
+// the rest miss it, hold one of fewer than 4 bytes, or are missing themselves.
 // Beyond kMaxDirectories areas share directories, so the tree stays a few GB.
+// The shape only sets the case of the host names, never a byte of the listing:
+//   exact         every name as the listing writes it (the default);
+//   lowerparents  FILES and VOLnnnn in lower case, as under /home or /srv;
+//   lower         every name in lower case, as a copy from a FAT disk gives.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/output_file.h"
@@ -30,6 +35,12 @@ constexpr const char* kListingName = "FILEAREA.BBS";
 constexpr const char* kConfig = "D:\\FILEAREA.BBS\r\nD:\\FILEAREA.NEW\r\nD:\\REQUEST.LST\r\n";
 constexpr const char* kCrLf = "\r\n";
 constexpr std::size_t kListingBlock = 1 << 20;
+
+// Which host names are written in lower case.
+struct Shape {
+  bool lowerParents;  // FILES and VOLnnnn
+  bool lowerRest;     // XXXXnnnn, FILES.BBS, FILEAREA.BBS and KELPOD3.CFG
+};
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "gen_tree: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -138,6 +149,17 @@ std::string digits(std::uint64_t value, int width) {
   return text;
 }
 
+std::string lowerCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string hostName(std::string name, bool lower) {
+  return lower ? lowerCase(std::move(name)) : name;
+}
+
 enum class DirectoryState { Good, NoFileList, ShortFileList, Missing };
 
 struct Directory {
@@ -239,32 +261,44 @@ std::string fileListPool(std::uint64_t seed) {
   return pool;
 }
 
-void writeDirectories(const Tree& tree, const std::string& root, std::uint64_t seed) {
+void writeDirectories(const Tree& tree, const std::string& root, std::uint64_t seed, Shape shape) {
   constexpr const char* kShortLists[] = {"", "\r\n", "\x1a", " \r\n", "x"};
   const std::string pool = fileListPool(seed);
-  const std::string files = root + "/FILES";
+  const std::string files = root + '/' + hostName("FILES", shape.lowerParents);
+  const std::string fileList = '/' + hostName("FILES.BBS", shape.lowerRest);
   makeDirectory(files);
   std::string volume;
+  std::string volumePath;
   for (std::uint64_t index = 0; index < tree.directoryCount(); ++index) {
     const Directory dir = tree.directory(index);
     if (dir.volume != volume) {
       volume = dir.volume;
-      makeDirectory(files + "/" + volume);
+      volumePath = files + '/' + hostName(volume, shape.lowerParents);
+      makeDirectory(volumePath);
     }
     if (dir.state == DirectoryState::Missing) continue;
-    const std::string path = files + "/" + volume + "/" + dir.name;
+    const std::string path = volumePath + '/' + hostName(dir.name, shape.lowerRest);
     makeDirectory(path);
     Random random = streamFor(seed, 5, index);
     if (dir.state == DirectoryState::ShortFileList) {
-      writeWholeFile(path + "/FILES.BBS", random.pick(kShortLists));
+      writeWholeFile(path + fileList, random.pick(kShortLists));
     } else if (dir.state == DirectoryState::Good) {
       // Sizes from 200 bytes to 8 KB, most of them small.
       const std::uint64_t r = random.below(1000);
       const std::size_t size = static_cast<std::size_t>(200 + r * r * r * 8000 / 1000000000);
-      writeWholeFile(path + "/FILES.BBS",
+      writeWholeFile(path + fileList,
                      std::string_view(pool).substr(random.below(pool.size() - size), size));
     }
   }
+}
+
+Shape parseShape(std::string_view name) {
+  if (name == "exact") return {false, false};
+  if (name == "lowerparents") return {true, false};
+  if (name == "lower") return {true, true};
+  std::fprintf(stderr, "gen_tree: SHAPE is exact, lowerparents or lower, not %.*s\n",
+               static_cast<int>(name.size()), name.data());
+  std::exit(2);
 }
 
 std::uint64_t parseCount(const char* text, const char* what) {
@@ -281,17 +315,18 @@ std::uint64_t parseCount(const char* text, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: gen_tree N SEED DIR\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: gen_tree N SEED DIR [exact|lowerparents|lower]\n");
     return 2;
   }
   const std::uint64_t areas = parseCount(argv[1], "N");
   const std::uint64_t seed = parseCount(argv[2], "SEED");
   const std::string root = argv[3];
+  const Shape shape = parseShape(argc == 5 ? argv[4] : "exact");
   makeDirectories(root);
   const Tree tree(areas, seed);
-  writeDirectories(tree, root, seed);
-  tree.writeListing(root + "/" + kListingName);
-  writeWholeFile(root + "/KELPOD3.CFG", kConfig);
+  writeDirectories(tree, root, seed, shape);
+  tree.writeListing(root + '/' + hostName(kListingName, shape.lowerRest));
+  writeWholeFile(root + '/' + hostName("KELPOD3.CFG", shape.lowerRest), kConfig);
   return 0;
 }

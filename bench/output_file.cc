@@ -21,8 +21,11 @@ namespace {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path, std::size_t block)
-    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)), block_(block) {
-  if (fd_ < 0) failWith(path);
+    : OutputFile(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), path, block) {}
+
+OutputFile::OutputFile(int fd, const std::string& name, std::size_t block)
+    : path_(name), fd_(fd), block_(block) {
+  if (fd_ < 0) failWith(name);
   buffer_.reserve(block);
 }
 

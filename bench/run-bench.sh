@@ -4,22 +4,26 @@
 #   bench/run-bench.sh [AREAS...]        default: 10000 100000 1000000
 #
 # Builds what it needs (Release) and caches the trees, both under BENCH_DIR.
-# For each size it runs kelpod3, job_floor and required_floor once to warm up,
+# For each size and each shape of tree (the case of its host names, see
+# gen_tree.cc) it runs kelpod3, job_floor and required_floor once to warm up,
 # then RUNS rounds of all three in turn, checks that every run wrote the same
-# area file, request file, log and count line, and prints the medians of wall,
-# user and system time and peak memory, the ratios to each floor, and the
-# system calls of one run of each by kind (strace -c -f).
+# area file, request file, log and standard output as the first run of that
+# size (so across tools and shapes), and prints the medians of wall, user and
+# system time and peak memory, the ratios to each floor, and the system calls
+# per area of one run of each by kind (strace -c -f).
 #
 # Settings (environment): BENCH_DIR (default /tmp/kelpod3-bench), RUNS
-# (default 5), SEED (default 1), TOOLS (default "kelpod3 job_floor
-# required_floor"), STRACE (default 1; 0 leaves the system-call counts out),
-# MICRO (default 0; 1 also builds and runs the microbenchmarks).
+# (default 5), SEED (default 1), SHAPES (default "exact lowerparents lower"),
+# TOOLS (default "kelpod3 job_floor required_floor"), STRACE (default 1; 0
+# leaves the system-call counts out), MICRO (default 0; 1 also builds and runs
+# the microbenchmarks).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bench_dir=${BENCH_DIR:-/tmp/kelpod3-bench}
 runs=${RUNS:-5}
 seed=${SEED:-1}
+read -r -a shapes <<<"${SHAPES:-exact lowerparents lower}"
 read -r -a tools <<<"${TOOLS:-kelpod3 job_floor required_floor}"
 use_strace=${STRACE:-1}
 use_micro=${MICRO:-0}
@@ -65,40 +69,40 @@ max_of() { awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"; }
 
 mismatches=0
 
-# Compares the outputs of the run that just ended with the reference; the
-# first run of a size makes the reference.
+# Compares the outputs and standard output of the run that just ended with the
+# reference of its size; the first run of a size makes the reference.
 check_outputs() {
-  local tool=$1 work=$2 tree=$3 file
-  if [[ ! -d $work/reference ]]; then
-    mkdir -p "$work/reference"
-    echo "$tool" >"$work/reference/tool"
-    for file in "${outputs[@]}"; do cp "$tree/$file" "$work/reference/$file"; done
-    tail -n 1 "$work/$tool.stdout" >"$work/reference/count"
+  local tool=$1 work=$2 tree=$3 reference=$4 file
+  local what="$tool on the ${tree##*.} tree"
+  if [[ ! -d $reference ]]; then
+    mkdir -p "$reference"
+    echo "$what" >"$reference/made-by"
+    for file in "${outputs[@]}"; do cp "$tree/$file" "$reference/$file"; done
+    cp "$work/$tool.stdout" "$reference/stdout"
     return
   fi
-  for file in "${outputs[@]}"; do
-    if ! cmp -s "$tree/$file" "$work/reference/$file"; then
-      say "MISMATCH: $file of $tool differs from that of $(cat "$work/reference/tool"):" \
-        "$(cmp "$tree/$file" "$work/reference/$file" 2>&1 || true)"
+  for file in "${outputs[@]}" stdout; do
+    local made=$tree/$file
+    [[ $file != stdout ]] || made=$work/$tool.stdout
+    if ! cmp -s "$made" "$reference/$file"; then
+      say "MISMATCH: $file of $what differs from that of $(cat "$reference/made-by"):" \
+        "$(cmp "$made" "$reference/$file" 2>&1 || true)"
       mismatches=$((mismatches + 1))
     fi
   done
-  if ! tail -n 1 "$work/$tool.stdout" | cmp -s - "$work/reference/count"; then
-    say "MISMATCH: count line of $tool differs: $(tail -n 1 "$work/$tool.stdout" | tr -d '\r')"
-    mismatches=$((mismatches + 1))
-  fi
 }
 
+# run_once TOOL WORK TREE REFERENCE REPORT
 run_once() {
-  local tool=$1 work=$2 tree=$3 report=$4 status=0
+  local tool=$1 work=$2 tree=$3 reference=$4 report=$5 status=0
   rm -f "${outputs[@]/#/$tree/}"
   (cd "$tree" && KELPOD3_DRIVE_D=$tree "$build/bench/time_run" "$report" "$(tool_path "$tool")" \
     >"$work/$tool.stdout" </dev/null) || status=$?
   if [[ $status -ne 0 ]]; then
-    say "$tool ended with exit status $status"
+    say "$tool ended with exit status $status on $tree"
     exit 1
   fi
-  check_outputs "$tool" "$work" "$tree"
+  check_outputs "$tool" "$work" "$tree" "$reference"
 }
 
 print_times() {
@@ -121,31 +125,33 @@ ratio() {
   awk -v a="$1" -v b="$(median_of "$2" 1)" 'BEGIN { printf "%.3f", a / b }'
 }
 
-# One table of system calls by kind, a column per tool, from strace -c; the
-# kinds ordered by the calls of the first tool.
+# One table of system calls per area by kind, a column per tool, from
+# strace -c; the kinds ordered by the calls of the first tool.
 print_syscalls() {
-  local work=$1 tree=$2 tool files=()
+  local work=$1 tree=$2 reference=$3 areas=$4 tool files=()
   for tool in "${tools[@]}"; do
+    rm -f "${outputs[@]/#/$tree/}"
     (cd "$tree" && KELPOD3_DRIVE_D=$tree strace -c -f -o "$work/$tool.strace" \
       "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null)
-    check_outputs "$tool" "$work" "$tree"
+    check_outputs "$tool" "$work" "$tree" "$reference"
     files+=("$work/$tool.strace")
   done
-  awk -v names="${tools[*]}" '
+  awk -v names="${tools[*]}" -v areas="$areas" '
     FNR == 1 { file++ }
     /^-+ / { dashes[file]++; next }
     dashes[file] == 1 && NF >= 5 { calls[$NF, file] = $4; if (!($NF in seen)) { seen[$NF]; kind[++kinds] = $NF } }
     dashes[file] == 2 && NF >= 5 { calls["total", file] = $4 }
     function count(k, f) { return ((k, f) in calls) ? calls[k, f] : 0 }
-    function row(k,   f) { printf "%-20s", k; for (f = 1; f <= n; f++) printf " %14d", count(k, f); print "" }
+    function shown(k,   f) { for (f = 1; f <= n; f++) if (count(k, f) >= areas / 1000) return 1; return 0 }
+    function row(k,   f) { printf "%-20s", k; for (f = 1; f <= n; f++) printf " %14.3f", count(k, f) / areas; print "" }
     END {
       n = split(names, tool, " ")
       for (i = 2; i <= kinds; i++)
         for (j = i; j > 1 && count(kind[j], 1) > count(kind[j - 1], 1); j--) {
           t = kind[j]; kind[j] = kind[j - 1]; kind[j - 1] = t
         }
-      printf "%-20s", "system call"; for (f = 1; f <= n; f++) printf " %14s", tool[f]; print ""
-      for (i = 1; i <= kinds; i++) row(kind[i])
+      printf "%-20s", "calls per area"; for (f = 1; f <= n; f++) printf " %14s", tool[f]; print ""
+      for (i = 1; i <= kinds; i++) if (shown(kind[i])) row(kind[i])
       row("total")
     }' "${files[@]}"
 }
@@ -155,23 +161,58 @@ machine() {
     "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system"
 }
 
-# The targets of kelpod3 against the floors, for the sizes measured.
+# The targets of kelpod3 against the floors, for the sizes and shapes measured.
 summary() {
   [[ " ${tools[*]} " == *" kelpod3 "* ]] || return 0
   echo
   echo "== Targets of kelpod3 =="
-  local areas
-  for areas in "${sizes[@]}"; do
-    if [[ -n ${wall_of[required_floor,$areas]:-} ]]; then
-      awk -v a="${wall_of[kelpod3,$areas]}" -v b="${wall_of[required_floor,$areas]}" -v n="$areas" \
-        'BEGIN { r = a / b; printf "%8d areas: %.3f times the required floor (at most 1.15 from 100000 areas): %s\n", n, r, n < 100000 ? "no target" : r <= 1.15 ? "met" : "NOT MET" }'
+  local areas shape
+  for shape in "${shapes[@]}"; do
+    for areas in "${sizes[@]}"; do
+      if [[ -n ${wall_of[required_floor,$areas,$shape]:-} ]]; then
+        awk -v a="${wall_of[kelpod3,$areas,$shape]}" -v b="${wall_of[required_floor,$areas,$shape]}" \
+          -v n="$areas" -v s="$shape" \
+          'BEGIN { r = a / b; printf "%-12s %8d areas: %.3f times the required floor (at most 1.15 from 100000 areas): %s\n", s, n, r, n < 100000 ? "no target" : r <= 1.15 ? "met" : "NOT MET" }'
+      fi
+      awk -v k="${rss_of[kelpod3,$areas,$shape]}" -v n="$areas" -v s="$shape" \
+        'BEGIN { printf "%-12s %8d areas: largest peak memory %.2f MiB (under 8): %s\n", s, n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
+    done
+    if [[ -n ${wall_of[kelpod3,100000,$shape]:-} && -n ${wall_of[kelpod3,1000000,$shape]:-} ]]; then
+      awk -v a="${wall_of[kelpod3,1000000,$shape]}" -v b="${wall_of[kelpod3,100000,$shape]}" -v s="$shape" \
+        'BEGIN { r = a / b; printf "%-12s growth from 100000 to 1000000 areas: %.2f times (at most 11): %s\n", s, r, r <= 11 ? "met" : "NOT MET" }'
     fi
-    awk -v k="${rss_of[kelpod3,$areas]}" -v n="$areas" \
-      'BEGIN { printf "%8d areas: largest peak memory %.2f MiB (under 8): %s\n", n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
   done
-  if [[ -n ${wall_of[kelpod3,100000]:-} && -n ${wall_of[kelpod3,1000000]:-} ]]; then
-    awk -v a="${wall_of[kelpod3,1000000]}" -v b="${wall_of[kelpod3,100000]}" \
-      'BEGIN { r = a / b; printf "growth from 100000 to 1000000 areas: %.2f times (at most 11): %s\n", r, r <= 11 ? "met" : "NOT MET" }'
+}
+
+# measure AREAS SHAPE: the rounds, the table of times and the system calls.
+measure() {
+  local areas=$1 shape=$2 tree work tool round
+  local reference=$bench_dir/reference-$areas
+  tree=$(tree_for "$areas" "$shape")
+  work=$bench_dir/work-$areas-$shape
+  rm -rf "$work"
+  mkdir -p "$work"
+  say "Measuring $areas areas, shape $shape: warm-up, then $runs rounds"
+  for tool in "${tools[@]}"; do run_once "$tool" "$work" "$tree" "$reference" "$work/warmup.times"; done
+  for ((round = 1; round <= runs; round++)); do
+    for tool in "${tools[@]}"; do
+      run_once "$tool" "$work" "$tree" "$reference" "$work/$tool.times"
+    done
+  done
+  echo
+  echo "== $areas areas, shape $shape: $(tail -n 1 "$reference/stdout" | tr -d '\r' | sed 's/^ *//')," \
+    "medians of $runs runs =="
+  print_times "$work"
+  for tool in "${tools[@]}"; do
+    wall_of[$tool,$areas,$shape]=$(median_of "$work/$tool.times" 1)
+    rss_of[$tool,$areas,$shape]=$(max_of "$work/$tool.times" 4)
+  done
+  if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
+    echo
+    echo "System calls per area of one run (strace -c -f; kinds of at least 0.001 per area):"
+    print_syscalls "$work" "$tree" "$reference" "$areas"
+  elif [[ $use_strace == 1 ]]; then
+    echo "(strace not found: install the Debian package strace for the system-call counts)"
   fi
 }
 
@@ -179,29 +220,8 @@ build_tools
 machine
 declare -A wall_of rss_of
 for areas in "${sizes[@]}"; do
-  tree=$(tree_for "$areas")
-  work=$bench_dir/work-$areas
-  rm -rf "$work"
-  mkdir -p "$work"
-  say "Measuring $areas areas: warm-up, then $runs rounds"
-  for tool in "${tools[@]}"; do run_once "$tool" "$work" "$tree" "$work/warmup.times"; done
-  for ((round = 1; round <= runs; round++)); do
-    for tool in "${tools[@]}"; do run_once "$tool" "$work" "$tree" "$work/$tool.times"; done
-  done
-  echo
-  echo "== $areas areas: $(tr -d '\r' <"$work/reference/count" | sed 's/^ *//'), medians of $runs runs =="
-  print_times "$work"
-  for tool in "${tools[@]}"; do
-    wall_of[$tool,$areas]=$(median_of "$work/$tool.times" 1)
-    rss_of[$tool,$areas]=$(max_of "$work/$tool.times" 4)
-  done
-  if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
-    echo
-    echo "System calls of one run (strace -c -f):"
-    print_syscalls "$work" "$tree"
-  elif [[ $use_strace == 1 ]]; then
-    echo "(strace not found: install the Debian package strace for the system-call counts)"
-  fi
+  rm -rf "$bench_dir/reference-$areas"
+  for shape in "${shapes[@]}"; do measure "$areas" "$shape"; done
 done
 
 summary
