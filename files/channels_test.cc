@@ -256,7 +256,7 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
 
 // Counts what finding the file of an input open costs the host.
 struct CountingHost : BbsHost {
-  HostResult<FileHandle> openForReading(const std::string& path) override {
+  HostResult<OpenedFile> openForReading(const std::string& path) override {
     ++opens;
     return BbsHost::openForReading(path);
   }
