@@ -139,7 +139,7 @@ class Channels::Impl {
   void openDevice(Channel& channel);
   std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
-  FileHandle openForWriting(const std::string& path);
+  OpenedFile openForWriting(const std::string& path);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
 
   std::optional<Error> writeOut(Channel& channel);
@@ -283,7 +283,7 @@ void Channels::Impl::openDevice(Channel& channel) {
 std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
   const std::optional<std::string> exact = paths.exactPath(channel.fullName);
   if (!exact) return Error::PathNotFound;
-  HostResult<FileHandle> opened = host.openForReading(*exact);
+  HostResult<OpenedFile> opened = host.openForReading(*exact);
   if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
     const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
                                                                ? ExactAttempt::FileMissing
@@ -297,9 +297,10 @@ std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
     if (error == Error::FileNotFound || error == Error::PathNotFound) return error;
     raiseError(error);
   }
-  channel.handle = opened.value;
-  channel.fileId = host.fileId(channel.handle);
-  channel.characterDevice = host.isCharacterDevice(channel.handle);
+  channel.handle = opened.value.handle;
+  channel.fileId = opened.value.id;
+  channel.characterDevice = opened.value.kind == FileKind::Stream;
+  channel.lengthAtOpen = opened.value.length;
   if (channel.characterDevice) channel.bufferCapacity = 1;
   return std::nullopt;
 }
@@ -321,16 +322,17 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
     if (openElsewhere(channel, info->id)) raiseError(Error::FileAlreadyOpen);
     channel.fileId = info->id;
   }
-  channel.handle = openForWriting(target.path);
-  if (!channel.fileId) channel.fileId = host.fileId(channel.handle);
-  channel.characterDevice = host.isCharacterDevice(channel.handle);
+  const OpenedFile opened = openForWriting(target.path);
+  channel.handle = opened.handle;
+  if (!channel.fileId) channel.fileId = opened.id;
+  channel.characterDevice = opened.kind == FileKind::Stream;
   if (channel.characterDevice) channel.bufferCapacity = 1;
   channel.truncatePending = !channel.characterDevice;
 }
 
 // Opens the existing file for writing, or creates it and opens it then.
-FileHandle Channels::Impl::openForWriting(const std::string& path) {
-  HostResult<FileHandle> opened = host.openForWriting(path);
+OpenedFile Channels::Impl::openForWriting(const std::string& path) {
+  HostResult<OpenedFile> opened = host.openForWriting(path);
   if (opened.status == HostStatus::NotFound) {
     const HostStatus created = host.createFile(path);
     if (created != HostStatus::Ok) raiseError(createError(created));
@@ -343,6 +345,7 @@ FileHandle Channels::Impl::openForWriting(const std::string& path) {
 }
 
 bool Channels::Impl::refill(Channel& channel) {
+  channel.lengthAtOpen.reset();
   channel.bufferPosition = 0;
   channel.bufferFill = 0;
   if (channel.fromStandardInput) {
@@ -516,7 +519,9 @@ std::int32_t Channels::fileLength(std::int16_t number) {
   Channel& channel = impl_->existing(number);
   if (channel.mode == ChannelMode::Output) impl_->writeOutOrFail(channel);
   if (channel.fromStandardInput) return 0;
-  const HostResult<std::int64_t> size = impl_->host.fileSize(channel.handle);
+  const HostResult<std::int64_t> size =
+      channel.lengthAtOpen ? HostResult<std::int64_t>{HostStatus::Ok, *channel.lengthAtOpen}
+                           : impl_->host.fileSize(channel.handle);
   if (!size.ok()) raiseError(refusalError(size.status));
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(size.value, std::numeric_limits<std::int32_t>::max()));

@@ -51,6 +51,9 @@ struct Channel {
   std::array<char, kBufferSize> buffer{};
   std::string fullName;          // DOS form, upper case, at most 129 characters
   std::optional<FileId> fileId;  // the host file, when it could be told
+  // Input: the length the open saw, the answer to a length asked before the
+  // first read; forgotten at the first read.
+  std::optional<std::int64_t> lengthAtOpen;
 };
 
 class Channels {

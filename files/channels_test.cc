@@ -236,6 +236,17 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
   EXPECT_EQ(channels.fileLength(4), 5);
 }
 
+// A length asked before the first read is the one the open saw, with no call
+// to the host; once the channel has been read, the host is asked afresh.
+TEST_F(ChannelsTest, LengthBeforeTheFirstReadIsTheOpensAndLaterOnesAreAskedAfresh) {
+  host.addFile("/bbs/list.bbs", "abc");
+  channels.openInput(1, "LIST.BBS", Access::Stated);
+  host.addFile("/bbs/list.bbs", "abcdefgh");  // grown by another process since the open
+  EXPECT_EQ(channels.fileLength(1), 3);
+  EXPECT_FALSE(channels.atEnd(1));
+  EXPECT_EQ(channels.fileLength(1), 8);
+}
+
 TEST_F(ChannelsTest, FullNameIsUpperCaseWithDriveAndDirectory) {
   channels.openOutput(2, "sub/../Out.txt", Access::Stated);
   EXPECT_EQ(channels.outputChannel(2).fullName, "C:\\BBS\\OUT.TXT");
@@ -256,7 +267,7 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
 
 // Counts what finding the file of an input open costs the host.
 struct CountingHost : BbsHost {
-  HostResult<FileHandle> openForReading(const std::string& path) override {
+  HostResult<OpenedFile> openForReading(const std::string& path) override {
     ++opens;
     return BbsHost::openForReading(path);
   }

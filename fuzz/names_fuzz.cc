@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
-#include "host/fake_host.h"
+#include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
-#include "errors/run_error.h"
+#include "fuzz/fuzz_check.h"
+#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -113,8 +113,8 @@ bool operator==(const HostPath& left, const HostPath& right) {
 HostPath lookUp(Host& host, HostPathMap& paths, const std::string& fullName, bool tellAttempt) {
   const std::optional<std::string> exact = paths.exactPath(fullName);
   if (!exact) return {};
-  const HostResult<FileHandle> opened = host.openForReading(*exact);
-  if (opened.ok()) host.closeFile(opened.value);
+  const HostResult<OpenedFile> opened = host.openForReading(*exact);
+  if (opened.ok()) host.closeFile(opened.value.handle);
   if (opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory) {
     return {HostPathKind::Found, *exact, {}};
   }

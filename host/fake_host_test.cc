@@ -22,15 +22,29 @@ TEST(FakeHostTest, HardLinkSharesIdentityAndBytes) {
   host.addHardLink("/a/one.txt", "/b/two.txt");
   EXPECT_EQ(host.pathInfo("/a/one.txt").id, host.pathInfo("/b/two.txt").id);
 
-  HostResult<FileHandle> file = host.openForWriting("/b/two.txt");
+  HostResult<OpenedFile> file = host.openForWriting("/b/two.txt");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(host.truncateFile(file.value), HostStatus::Ok);
-  EXPECT_EQ(host.writeFile(file.value, "new", 3).value, 3u);
-  EXPECT_EQ(host.closeFile(file.value), HostStatus::Ok);
+  EXPECT_EQ(host.truncateFile(file.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host.writeFile(file.value.handle, "new", 3).value, 3u);
+  EXPECT_EQ(host.closeFile(file.value.handle), HostStatus::Ok);
   EXPECT_EQ(host.contents("/a/one.txt"), "new");
 
   host.addFile("/a/other.txt", "x");
   EXPECT_NE(host.pathInfo("/a/one.txt").id, host.pathInfo("/a/other.txt").id);
+}
+
+TEST(FakeHostTest, OpenTellsKindIdentityAndLength) {
+  FakeHost host;
+  host.addFile("/list", "12345");
+  host.addCharacterDevice("/dev/tty", "typed");
+  HostResult<OpenedFile> file = host.openForReading("/list");
+  HostResult<OpenedFile> device = host.openForWriting("/dev/tty");
+  ASSERT_TRUE(file.ok() && device.ok());
+  EXPECT_EQ(file.value.kind, FileKind::Ordinary);
+  EXPECT_EQ(file.value.length, 5);
+  EXPECT_EQ(file.value.id, host.pathInfo("/list").id);
+  EXPECT_EQ(device.value.kind, FileKind::Stream);
+  EXPECT_EQ(device.value.length, 0);
 }
 
 TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
@@ -42,9 +56,9 @@ TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
   host.addSymlink("/loop2", "loop1");
 
   EXPECT_EQ(host.pathInfo("/link/list.txt").id, host.pathInfo("/data/list.txt").id);
-  HostResult<FileHandle> file = host.openForReading("/link/up");
+  HostResult<OpenedFile> file = host.openForReading("/link/up");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(readAll(host, file.value), "abc");
+  EXPECT_EQ(readAll(host, file.value.handle), "abc");
 
   EXPECT_EQ(host.openForReading("/loop1").status, HostStatus::NotFound);
   EXPECT_EQ(host.openForReading("/loop1/x").status, HostStatus::NoSuchDirectory);
@@ -78,12 +92,12 @@ TEST(FakeHostTest, DiskSpaceFaultGivesShortWrites) {
   FakeHost host;
   host.addFile("/out", "");
   host.faults.diskSpace = 600;
-  HostResult<FileHandle> file = host.openForWriting("/out");
+  HostResult<OpenedFile> file = host.openForWriting("/out");
   ASSERT_TRUE(file.ok());
   std::string block(512, 'x');
-  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 512u);
-  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 88u);
-  EXPECT_EQ(host.writeFile(file.value, block.data(), block.size()).value, 0u);
+  EXPECT_EQ(host.writeFile(file.value.handle, block.data(), block.size()).value, 512u);
+  EXPECT_EQ(host.writeFile(file.value.handle, block.data(), block.size()).value, 88u);
+  EXPECT_EQ(host.writeFile(file.value.handle, block.data(), block.size()).value, 0u);
   EXPECT_EQ(host.contents("/out")->size(), 600u);
   EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 512}));
 }
@@ -92,12 +106,12 @@ TEST(FakeHostTest, FaultStrikesAfterItsCount) {
   FakeHost host;
   host.addFile("/out", "");
   host.faults.write = {HostStatus::Locked, 2};
-  HostResult<FileHandle> file = host.openForWriting("/out");
+  HostResult<OpenedFile> file = host.openForWriting("/out");
   ASSERT_TRUE(file.ok());
-  EXPECT_TRUE(host.writeFile(file.value, "a", 1).ok());
-  EXPECT_TRUE(host.writeFile(file.value, "b", 1).ok());
-  EXPECT_EQ(host.writeFile(file.value, "c", 1).status, HostStatus::Locked);
-  EXPECT_EQ(host.writeFile(file.value, "d", 1).status, HostStatus::Locked);
+  EXPECT_TRUE(host.writeFile(file.value.handle, "a", 1).ok());
+  EXPECT_TRUE(host.writeFile(file.value.handle, "b", 1).ok());
+  EXPECT_EQ(host.writeFile(file.value.handle, "c", 1).status, HostStatus::Locked);
+  EXPECT_EQ(host.writeFile(file.value.handle, "d", 1).status, HostStatus::Locked);
   EXPECT_EQ(host.contents("/out"), "ab");
 }
 

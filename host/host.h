@@ -1,11 +1,14 @@
 // The host seam: every call the program makes to the operating system goes
-// through a Host (files, directories, terminal, signals, clock). PosixHost is
-// the real one; FakeHost serves the tests and can inject faults. Paths here
-// are host paths ("/home/sysop/bbs/FILES.BBS"), already mapped from DOS names.
+// through a Host (files, directories, terminal, signals, threads, clock). It
+// passes plain data and keeps no state a caller must know of. PosixHost is the
+// real one; FakeHost serves the tests and can inject faults. Paths here are
+// host paths ("/home/sysop/bbs/FILES.BBS"), already mapped from DOS names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@ enum class HostStatus {
   TooManyOpen,      // no free file handle
   NameTooLong,
   IoError,
+  NoResources,  // no memory or process room for another thread
   Other,
 };
 
@@ -45,6 +49,18 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// An ordinary file has a length; a stream (a character device, FIFO or
+// socket) has none and is read and written as it comes.
+enum class FileKind { Ordinary, Stream };
+
+// What an open learned of its file: nothing of it is kept by the host.
+struct OpenedFile {
+  FileHandle handle = -1;
+  FileId id;  // equal to pathInfo's for every name of the file
+  FileKind kind = FileKind::Ordinary;
+  std::int64_t length = 0;  // at the open; 0 for a stream
+};
+
 enum class PathKind { Missing, File, Directory, Other };
 
 struct PathInfo {
@@ -59,16 +75,28 @@ struct TerminalSize {
   int rows = 25;
 };
 
+using ThreadHandle = int;
+
+// A wait of one thread that another thread ends: wake ends the wait in
+// progress, or else the next one, at once (a wake is never lost).
+class Wakeup {
+ public:
+  virtual ~Wakeup() = default;
+  virtual void wake() = 0;
+  // Waits until woken or until `timeoutMicros` have passed (negative: as long
+  // as it takes); true when woken.
+  virtual bool wait(std::int64_t timeoutMicros) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
 
-  // Files. A handle is owned by the caller until closeFile. What an open
-  // learns of its file (kind, identity, length) stays with the handle, so that
-  // isCharacterDevice and fileId cost no call to the operating system.
-  virtual HostResult<FileHandle> openForReading(const std::string& path) = 0;
+  // Files. A handle is owned by the caller until closeFile. A directory is
+  // refused (IsDirectory).
+  virtual HostResult<OpenedFile> openForReading(const std::string& path) = 0;
   // Opens an existing file for writing only, without cutting it off.
-  virtual HostResult<FileHandle> openForWriting(const std::string& path) = 0;
+  virtual HostResult<OpenedFile> openForWriting(const std::string& path) = 0;
   // Creates an empty ordinary file that does not exist yet.
   virtual HostStatus createFile(const std::string& path) = 0;
   // Reads up to `size` bytes; 0 bytes read means the end of the data.
@@ -78,15 +106,8 @@ class Host {
                                             std::size_t size) = 0;
   // Cuts the file off at its start.
   virtual HostStatus truncateFile(FileHandle file) = 0;
-  // The file's length now. Right after the open of `file`, before this host
-  // has made any other file or stream call, the length the open itself saw
-  // is the answer: nothing this process did since could have changed or
-  // revealed a change, so it is the answer a fresh query would give.
+  // The file's length now, asked afresh.
   virtual HostResult<std::int64_t> fileSize(FileHandle file) = 0;
-  // A stream without a length (a character device, FIFO or socket).
-  virtual bool isCharacterDevice(FileHandle file) = 0;
-  // The identity of the open file, equal to pathInfo's for its names.
-  virtual FileId fileId(FileHandle file) = 0;
   virtual HostStatus closeFile(FileHandle file) = 0;
 
   // Directories and names.
@@ -110,7 +131,8 @@ class Host {
   // Puts back the modes saved by enterKeyMode; harmless when none were saved.
   virtual void restoreTerminalModes() = 0;
   // One byte from standard input within `timeoutMs` (negative: wait as long
-  // as it takes); nullopt on timeout, end of input, or after wakeKeyWait.
+  // as it takes); nullopt on timeout, end of input, a watched signal, or after
+  // wakeKeyWait.
   virtual std::optional<unsigned char> readKey(int timeoutMs) = 0;
   // Makes a readKey that is waiting, or the next one, return at once.
   virtual void wakeKeyWait() = 0;
@@ -122,6 +144,13 @@ class Host {
   // and forgets it, or 0 when none is pending.
   virtual void watchSignals() = 0;
   virtual int takeSignal() = 0;
+
+  // Threads: `body` runs on a thread of its own until it returns. A host
+  // that cannot start one says so (NoResources) and runs nothing. Every
+  // started thread is joined once, which waits for its end.
+  virtual HostResult<ThreadHandle> startThread(std::function<void()> body) = 0;
+  virtual void joinThread(ThreadHandle thread) = 0;
+  virtual std::unique_ptr<Wakeup> newWakeup() = 0;
 
   // Clock.
   virtual std::int64_t monotonicMicros() = 0;

@@ -13,10 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <new>
+#include <system_error>
+#include <utility>
 
 namespace kelpod3 {
 
@@ -97,6 +100,43 @@ bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
 
+FileId idOf(const struct stat& info) {
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+OpenedFile openedFile(int fd, const struct stat& info) {
+  const bool stream = isStream(info.st_mode);
+  return OpenedFile{fd, idOf(info), stream ? FileKind::Stream : FileKind::Ordinary,
+                    stream ? 0 : static_cast<std::int64_t>(info.st_size)};
+}
+
+class ConditionWakeup : public Wakeup {
+ public:
+  void wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  bool wait(std::int64_t timeoutMicros) override {
+    std::unique_lock lock(mutex_);
+    const auto woken = [this] { return woken_; };
+    if (timeoutMicros < 0) {
+      changed_.wait(lock, woken);
+    } else {
+      changed_.wait_for(lock, std::chrono::microseconds(timeoutMicros), woken);
+    }
+    return std::exchange(woken_, false);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ = false;
+};
+
 // Checks a freshly opened descriptor, whose fstat goes into `info`: a
 // directory is refused, a stream is put back into blocking mode, and a
 // regular file must not carry another process's lock that conflicts with
@@ -159,9 +199,8 @@ PosixHost::~PosixHost() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-HostResult<FileHandle> PosixHost::openExisting(const std::string& path, int access,
+HostResult<OpenedFile> PosixHost::openExisting(const std::string& path, int access,
                                                short lockType) {
-  forgetFreshOpen();
   const auto [directory, rest] = anchors_.anchor(path, 2);
   int fd = retryInterrupted(
       [&] { return openat(directory, rest, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
@@ -172,31 +211,18 @@ HostResult<FileHandle> PosixHost::openExisting(const std::string& path, int acce
     close(fd);
     return {status};
   }
-  const auto slot = static_cast<std::size_t>(fd);
-  if (slot >= facts_.size()) facts_.resize(slot + 1);
-  facts_[slot] = OpenFacts{
-      isStream(info.st_mode),
-      FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-      static_cast<std::int64_t>(info.st_size)};
-  freshlyOpened_.store(fd, std::memory_order_relaxed);
-  return {HostStatus::Ok, fd};
+  return {HostStatus::Ok, openedFile(fd, info)};
 }
 
-const PosixHost::OpenFacts* PosixHost::factsOf(FileHandle file) const {
-  const auto slot = static_cast<std::size_t>(file);
-  return file >= 0 && slot < facts_.size() && facts_[slot] ? &*facts_[slot] : nullptr;
-}
-
-HostResult<FileHandle> PosixHost::openForReading(const std::string& path) {
+HostResult<OpenedFile> PosixHost::openForReading(const std::string& path) {
   return openExisting(path, O_RDONLY, F_RDLCK);
 }
 
-HostResult<FileHandle> PosixHost::openForWriting(const std::string& path) {
+HostResult<OpenedFile> PosixHost::openForWriting(const std::string& path) {
   return openExisting(path, O_WRONLY, F_WRLCK);
 }
 
 HostStatus PosixHost::createFile(const std::string& path) {
-  forgetFreshOpen();
   int fd = retryInterrupted(
       [&] { return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) {
@@ -207,7 +233,6 @@ HostStatus PosixHost::createFile(const std::string& path) {
 }
 
 HostResult<std::size_t> PosixHost::readFile(FileHandle file, char* buffer, std::size_t size) {
-  forgetFreshOpen();
   ssize_t count = retryInterrupted([&] { return read(file, buffer, size); });
   if (count < 0) return {statusOf(errno)};
   return {HostStatus::Ok, static_cast<std::size_t>(count)};
@@ -216,7 +241,6 @@ HostResult<std::size_t> PosixHost::readFile(FileHandle file, char* buffer, std::
 // A full device or a file at its size limit shows as a short count with
 // status Ok; any other refusal as its status with the count taken so far.
 HostResult<std::size_t> PosixHost::writeFile(FileHandle file, const char* data, std::size_t size) {
-  forgetFreshOpen();
   std::size_t taken = 0;
   while (taken < size) {
     ssize_t written = retryInterrupted([&] { return write(file, data + taken, size - taken); });
@@ -232,53 +256,37 @@ HostResult<std::size_t> PosixHost::writeFile(FileHandle file, const char* data, 
 
 // A stream has nothing to cut off, so truncating one succeeds.
 HostStatus PosixHost::truncateFile(FileHandle file) {
-  forgetFreshOpen();
   if (retryInterrupted([&] { return ftruncate(file, 0); }) == 0) return HostStatus::Ok;
-  if (errno == EINVAL && isCharacterDevice(file)) return HostStatus::Ok;
-  return statusOf(errno);
+  const int error = errno;
+  struct stat info {};
+  if (error == EINVAL && fstat(file, &info) == 0 && isStream(info.st_mode)) return HostStatus::Ok;
+  return statusOf(error);
 }
 
 HostResult<std::int64_t> PosixHost::fileSize(FileHandle file) {
-  if (file == freshlyOpened_.load(std::memory_order_relaxed))
-    return {HostStatus::Ok, factsOf(file)->size};
   struct stat info {};
   if (fstat(file, &info) != 0) return {statusOf(errno)};
   return {HostStatus::Ok, static_cast<std::int64_t>(info.st_size)};
 }
 
-bool PosixHost::isCharacterDevice(FileHandle file) {
-  const OpenFacts* facts = factsOf(file);
-  return facts && facts->stream;
-}
-
-FileId PosixHost::fileId(FileHandle file) {
-  const OpenFacts* facts = factsOf(file);
-  return facts ? facts->id : FileId{};
-}
-
 // The descriptor is released even when close reports an error.
 HostStatus PosixHost::closeFile(FileHandle file) {
-  forgetFreshOpen();
-  if (factsOf(file)) facts_[static_cast<std::size_t>(file)].reset();
   if (close(file) == 0 || errno == EINTR) return HostStatus::Ok;
   return statusOf(errno);
 }
 
 PathInfo PosixHost::pathInfo(const std::string& path) {
-  forgetFreshOpen();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return PathInfo{};
   PathKind kind = S_ISREG(info.st_mode)   ? PathKind::File
                   : S_ISDIR(info.st_mode) ? PathKind::Directory
                                           : PathKind::Other;
-  return PathInfo{kind, FileId{static_cast<std::uint64_t>(info.st_dev),
-                               static_cast<std::uint64_t>(info.st_ino)}};
+  return PathInfo{kind, idOf(info)};
 }
 
 // Read with getdents64 straight into a large buffer: one call takes a whole
 // directory of a few hundred names, and no stat of the directory is made.
 HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
-  forgetFreshOpen();
   const auto [directory, rest] = anchors_.anchor(path, 1);
   const int fd = retryInterrupted(
       [&] { return openat(directory, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
@@ -324,12 +332,10 @@ bool PosixHost::isTerminal(StdStream stream) {
 }
 
 void PosixHost::writeOutput(const char* data, std::size_t size) {
-  forgetFreshOpen();
   writeAll(kOutputFd, data, size);
 }
 
 void PosixHost::writeErrorOutput(const char* data, std::size_t size) {
-  forgetFreshOpen();
   writeAll(kErrorFd, data, size);
 }
 
@@ -417,6 +423,33 @@ int PosixHost::takeSignal() {
     if (pendingSignals.fetch_and(~bit) & bit) return signal;
   }
   return 0;
+}
+
+// The standard library reports a refused thread by throwing; the seam
+// reports it as a status.
+HostResult<ThreadHandle> PosixHost::startThread(std::function<void()> body) {
+  std::lock_guard lock(threadsMutex_);
+  try {
+    threads_.emplace_back(std::move(body));
+  } catch (const std::system_error&) {
+    return {HostStatus::NoResources};
+  } catch (const std::bad_alloc&) {
+    return {HostStatus::NoResources};
+  }
+  return {HostStatus::Ok, static_cast<ThreadHandle>(threads_.size() - 1)};
+}
+
+void PosixHost::joinThread(ThreadHandle thread) {
+  std::thread joined;
+  {
+    std::lock_guard lock(threadsMutex_);
+    joined = std::move(threads_.at(static_cast<std::size_t>(thread)));
+  }
+  joined.join();
+}
+
+std::unique_ptr<Wakeup> PosixHost::newWakeup() {
+  return std::make_unique<ConditionWakeup>();
 }
 
 std::int64_t PosixHost::monotonicMicros() {

@@ -1,15 +1,17 @@
 // PosixHost: the Host of a Linux process. Host failures are reduced to
 // HostStatus from errno; another process's conflicting fcntl lock counts as
-// Locked; FIFOs and sockets count as character devices (streams without a
-// length); a working directory that no longer exists reads as "/". An open
-// costs the open, one fstat and, for a regular file, one lock test; its path
-// is resolved from the handle of a directory near its end once that
-// directory is used again (DirectoryAnchors).
+// Locked; character devices, FIFOs and sockets are streams; a working
+// directory that no longer exists reads as "/". An open costs the open, one
+// fstat and, for a regular file, one lock test; its path is resolved from the
+// handle of a directory near its end once that directory is used again
+// (DirectoryAnchors). Threads are the standard library's, waits its
+// condition variables, the clock the steady clock.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "host/directory_anchors.h"
@@ -24,15 +26,13 @@ class PosixHost : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  HostResult<FileHandle> openForReading(const std::string& path) override;
-  HostResult<FileHandle> openForWriting(const std::string& path) override;
+  HostResult<OpenedFile> openForReading(const std::string& path) override;
+  HostResult<OpenedFile> openForWriting(const std::string& path) override;
   HostStatus createFile(const std::string& path) override;
   HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size) override;
   HostResult<std::size_t> writeFile(FileHandle file, const char* data, std::size_t size) override;
   HostStatus truncateFile(FileHandle file) override;
   HostResult<std::int64_t> fileSize(FileHandle file) override;
-  bool isCharacterDevice(FileHandle file) override;
-  FileId fileId(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
   HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;
@@ -52,34 +52,24 @@ class PosixHost : public Host {
   // fails as a write instead of killing the run with its output unwritten.
   void watchSignals() override;
   int takeSignal() override;
+  HostResult<ThreadHandle> startThread(std::function<void()> body) override;
+  void joinThread(ThreadHandle thread) override;
+  std::unique_ptr<Wakeup> newWakeup() override;
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
 
  private:
   struct SavedModes;
-  // What the fstat of an open learned; kept until the handle is closed.
-  struct OpenFacts {
-    bool stream = false;
-    FileId id;
-    std::int64_t size = 0;
-  };
-  static constexpr FileHandle kNoHandle = -1;
 
-  HostResult<FileHandle> openExisting(const std::string& path, int access, short lockType);
+  HostResult<OpenedFile> openExisting(const std::string& path, int access, short lockType);
   HostStatus statusForPath(int error, const std::string& path);
   bool parentIsDirectory(const std::string& path);
-  // The facts of a handle this host opened, or null.
-  const OpenFacts* factsOf(FileHandle file) const;
-  // A file or stream call other than an open: sizes must be asked again.
-  void forgetFreshOpen() { freshlyOpened_.store(kNoHandle, std::memory_order_relaxed); }
 
   // Files are opened and directories listed from the handle of the
   // directory two levels up (one for a directory), once it is used again.
   DirectoryAnchors anchors_;
-  std::vector<std::optional<OpenFacts>> facts_;  // indexed by descriptor
-  // The handle whose open was the last file or stream call, or kNoHandle.
-  // Atomic: the screen may be drawn from a thread of its own.
-  std::atomic<FileHandle> freshlyOpened_ = kNoHandle;
+  std::mutex threadsMutex_;
+  std::vector<std::thread> threads_;  // indexed by ThreadHandle; guarded by threadsMutex_
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::unique_ptr<SavedModes> savedModes_;

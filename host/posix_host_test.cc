@@ -66,45 +66,43 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   EXPECT_EQ(host_.createFile(path("OUT.TXT")), HostStatus::Other);
   writeFile("OUT.TXT", "old contents");
 
-  HostResult<FileHandle> out = host_.openForWriting(path("OUT.TXT"));
+  HostResult<OpenedFile> out = host_.openForWriting(path("OUT.TXT"));
   ASSERT_TRUE(out.ok());
-  EXPECT_FALSE(host_.isCharacterDevice(out.value));
-  EXPECT_EQ(host_.writeFile(out.value, "new", 3).value, 3u);
+  EXPECT_EQ(out.value.kind, FileKind::Ordinary);
+  EXPECT_EQ(host_.writeFile(out.value.handle, "new", 3).value, 3u);
   EXPECT_EQ(readFile("OUT.TXT"), "new contents");
-  EXPECT_EQ(host_.truncateFile(out.value), HostStatus::Ok);
-  EXPECT_EQ(host_.fileSize(out.value).value, 0);
-  EXPECT_EQ(host_.closeFile(out.value), HostStatus::Ok);
+  EXPECT_EQ(host_.truncateFile(out.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.fileSize(out.value.handle).value, 0);
+  EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
 
   writeFile("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
-  HostResult<FileHandle> in = host_.openForReading(path("IN.TXT"));
+  HostResult<OpenedFile> in = host_.openForReading(path("IN.TXT"));
   ASSERT_TRUE(in.ok());
-  EXPECT_EQ(host_.fileSize(in.value).value, 705);
-  EXPECT_EQ(readAll(host_, in.value).size(), 705u);
-  EXPECT_EQ(host_.closeFile(in.value), HostStatus::Ok);
-  EXPECT_EQ(fcntl(in.value, F_GETFD), -1);
+  EXPECT_EQ(host_.fileSize(in.value.handle).value, 705);
+  EXPECT_EQ(readAll(host_, in.value.handle).size(), 705u);
+  EXPECT_EQ(host_.closeFile(in.value.handle), HostStatus::Ok);
+  EXPECT_EQ(fcntl(in.value.handle, F_GETFD), -1);
 }
 
-TEST_F(PosixHostTest, OpenKeepsWhatItLearnedAndLengthsStayCurrent) {
+TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
   writeFile("list", "1234");
   fs::create_hard_link(dir_ / "list", dir_ / "link");
-  HostResult<FileHandle> in = host_.openForReading(path("list"));
+  HostResult<OpenedFile> in = host_.openForReading(path("list"));
   ASSERT_TRUE(in.ok());
-  // Grown by someone else right after the open: before this host makes any
-  // other call, the length is the one the open saw.
+  EXPECT_EQ(in.value.length, 4);
+  EXPECT_EQ(in.value.kind, FileKind::Ordinary);
+  EXPECT_EQ(in.value.id, host_.pathInfo(path("link")).id);
+  // Grown by someone else right after the open: the host keeps nothing of
+  // the open, so the next query sees it.
   std::ofstream(dir_ / "list", std::ios::binary | std::ios::app) << "5678";
-  EXPECT_EQ(host_.fileSize(in.value).value, 4);
-  EXPECT_EQ(host_.fileId(in.value), host_.pathInfo(path("link")).id);
-  EXPECT_FALSE(host_.isCharacterDevice(in.value));
-  // After any other call it is asked anew, so no write of this process or
-  // change it saw is ever missed.
-  EXPECT_EQ(host_.fileSize(in.value).value, 8);
-  HostResult<FileHandle> out = host_.openForWriting(path("link"));
+  EXPECT_EQ(host_.fileSize(in.value.handle).value, 8);
+  HostResult<OpenedFile> out = host_.openForWriting(path("link"));
   ASSERT_TRUE(out.ok());
-  EXPECT_EQ(host_.writeFile(out.value, "abcdefghij", 10).value, 10u);
-  EXPECT_EQ(host_.fileSize(in.value).value, 10);
-  EXPECT_EQ(host_.fileId(out.value), host_.fileId(in.value));
-  EXPECT_EQ(host_.closeFile(out.value), HostStatus::Ok);
-  EXPECT_EQ(host_.closeFile(in.value), HostStatus::Ok);
+  EXPECT_EQ(out.value.id, in.value.id);
+  EXPECT_EQ(host_.writeFile(out.value.handle, "abcdefghij", 10).value, 10u);
+  EXPECT_EQ(host_.fileSize(in.value.handle).value, 10);
+  EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.closeFile(in.value.handle), HostStatus::Ok);
 }
 
 TEST_F(PosixHostTest, FailuresMapToTheirCause) {
@@ -229,39 +227,40 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
   {
     LockingChild child(path("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
-    HostResult<FileHandle> in = host_.openForReading(path("shared"));
+    HostResult<OpenedFile> in = host_.openForReading(path("shared"));
     ASSERT_TRUE(in.ok());
-    host_.closeFile(in.value);
+    host_.closeFile(in.value.handle);
     EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
   }
-  HostResult<FileHandle> out = host_.openForWriting(path("shared"));
+  HostResult<OpenedFile> out = host_.openForWriting(path("shared"));
   ASSERT_TRUE(out.ok());
-  host_.closeFile(out.value);
+  host_.closeFile(out.value.handle);
 }
 
-TEST_F(PosixHostTest, StreamsAreCharacterDevicesAndNeverHang) {
+TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
   EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::Other);
-  HostResult<FileHandle> in = host_.openForReading(path("fifo"));
+  HostResult<OpenedFile> in = host_.openForReading(path("fifo"));
   ASSERT_TRUE(in.ok());
-  EXPECT_TRUE(host_.isCharacterDevice(in.value));
-  EXPECT_EQ(fcntl(in.value, F_GETFL) & O_NONBLOCK, 0);
-  host_.closeFile(in.value);
+  EXPECT_EQ(in.value.kind, FileKind::Stream);
+  EXPECT_EQ(in.value.length, 0);
+  EXPECT_EQ(fcntl(in.value.handle, F_GETFL) & O_NONBLOCK, 0);
+  host_.closeFile(in.value.handle);
 
-  HostResult<FileHandle> null = host_.openForWriting("/dev/null");
+  HostResult<OpenedFile> null = host_.openForWriting("/dev/null");
   ASSERT_TRUE(null.ok());
-  EXPECT_TRUE(host_.isCharacterDevice(null.value));
-  EXPECT_EQ(host_.truncateFile(null.value), HostStatus::Ok);
-  host_.closeFile(null.value);
+  EXPECT_EQ(null.value.kind, FileKind::Stream);
+  EXPECT_EQ(host_.truncateFile(null.value.handle), HostStatus::Ok);
+  host_.closeFile(null.value.handle);
 }
 
 TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {
-  HostResult<FileHandle> full = host_.openForWriting("/dev/full");
+  HostResult<OpenedFile> full = host_.openForWriting("/dev/full");
   if (!full.ok()) GTEST_SKIP() << "no /dev/full";
-  HostResult<std::size_t> written = host_.writeFile(full.value, "abc", 3);
+  HostResult<std::size_t> written = host_.writeFile(full.value.handle, "abc", 3);
   EXPECT_EQ(written.status, HostStatus::Ok);
   EXPECT_EQ(written.value, 0u);
-  host_.closeFile(full.value);
+  host_.closeFile(full.value.handle);
 }
 
 TEST_F(PosixHostTest, PathInfoAndListing) {
@@ -312,6 +311,22 @@ TEST_F(PosixHostTest, ReadKeyReturnsKeysAndWakesUp) {
   waker.join();
   close(keys[0]);
   close(keys[1]);
+}
+
+TEST_F(PosixHostTest, ThreadsRunAndWakeupsEndTheirWaits) {
+  std::unique_ptr<Wakeup> started = host_.newWakeup();
+  std::unique_ptr<Wakeup> go = host_.newWakeup();
+  bool woken = false;
+  HostResult<ThreadHandle> thread = host_.startThread([&] {
+    started->wake();
+    woken = go->wait(-1);
+  });
+  ASSERT_TRUE(thread.ok());
+  EXPECT_TRUE(started->wait(-1));
+  go->wake();
+  host_.joinThread(thread.value);
+  EXPECT_TRUE(woken);
+  EXPECT_FALSE(go->wait(1000)) << "a wait with nobody to wake it times out";
 }
 
 TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {

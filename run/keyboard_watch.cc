@@ -7,21 +7,28 @@
 namespace kelpod3 {
 
 namespace {
-constexpr int kPollMillis = 100;
+constexpr std::int64_t kPollMicros = 100'000;
 }
 
-KeyboardWatch::KeyboardWatch(Host& host, Console& console) : host_(host), console_(console) {}
+KeyboardWatch::KeyboardWatch(Host& host, Console& console)
+    : host_(host), console_(console), keyArrived_(host.newWakeup()) {}
 
 KeyboardWatch::~KeyboardWatch() {
   stop();
 }
 
-void KeyboardWatch::start() {
+bool KeyboardWatch::start() {
   host_.watchSignals();
-  if (!host_.isTerminal(StdStream::Input)) return;
+  if (!host_.isTerminal(StdStream::Input)) return true;
   host_.enterKeyMode();
+  const HostResult<ThreadHandle> started = host_.startThread([this] { readKeys(); });
+  if (!started.ok()) {
+    host_.restoreTerminalModes();
+    return false;
+  }
+  reader_ = started.value;
   watchingKeys_ = true;
-  reader_ = std::thread([this] { readKeys(); });
+  return true;
 }
 
 void KeyboardWatch::stop() {
@@ -31,7 +38,7 @@ void KeyboardWatch::stop() {
     stopping_ = true;
   }
   host_.wakeKeyWait();
-  reader_.join();
+  host_.joinThread(reader_);
   watchingKeys_ = false;
   host_.restoreTerminalModes();
 }
@@ -47,7 +54,7 @@ void KeyboardWatch::readKeys() {
       record(*key);
     } else {
       // A signal or the end of the input woke the wait: let the program look.
-      keyArrived_.notify_all();
+      keyArrived_->wake();
       host_.sleepMillis(10);
     }
   }
@@ -59,7 +66,7 @@ void KeyboardWatch::record(unsigned char key) {
     keys_.push_back(key);
     keysWaiting_ = true;
   }
-  keyArrived_.notify_all();
+  keyArrived_->wake();
 }
 
 std::optional<unsigned char> KeyboardWatch::nextKey() {
@@ -99,9 +106,7 @@ int KeyboardWatch::pause() {
     int signal = host_.takeSignal();
     if (signal == SIGINT) return 0;
     if (signal != 0) return signal;
-    std::unique_lock lock(mutex_);
-    keyArrived_.wait_for(lock, std::chrono::milliseconds(kPollMillis),
-                         [this] { return !keys_.empty(); });
+    keyArrived_->wait(kPollMicros);
   }
 }
 
@@ -116,9 +121,7 @@ void KeyboardWatch::waitForKey() {
   if (!watchingKeys_) return;
   for (;;) {
     if (nextKey() || host_.takeSignal() != 0) return;
-    std::unique_lock lock(mutex_);
-    keyArrived_.wait_for(lock, std::chrono::milliseconds(kPollMillis),
-                         [this] { return !keys_.empty(); });
+    keyArrived_->wait(kPollMicros);
   }
 }
 

@@ -6,12 +6,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "host/host.h"
 
@@ -30,8 +29,9 @@ class KeyboardWatch {
   KeyboardWatch& operator=(const KeyboardWatch&) = delete;
 
   // Catches the break signals and, when standard input is a terminal, puts
-  // it in key mode and starts the reading thread.
-  void start();
+  // it in key mode and starts the reading thread. False when the host could
+  // not start the thread: the terminal's modes are then back as they were.
+  bool start();
   // Stops the thread and puts the terminal's modes back.
   void stop();
 
@@ -60,10 +60,10 @@ class KeyboardWatch {
 
   Host& host_;
   Console& console_;
-  bool watchingKeys_ = false;
-  std::thread reader_;
+  bool watchingKeys_ = false;  // the reading thread runs
+  ThreadHandle reader_ = 0;
   std::mutex mutex_;
-  std::condition_variable keyArrived_;
+  const std::unique_ptr<Wakeup> keyArrived_;
   std::deque<unsigned char> keys_;  // guarded by mutex_
   bool stopping_ = false;           // guarded by mutex_
   std::atomic<bool> keysWaiting_{false};

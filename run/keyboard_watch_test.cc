@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "host/fake_host.h"
 #include "screen/console.h"
@@ -33,31 +34,77 @@ TEST_F(KeyboardWatchTest, PrinterEchoKeyToggles) {
   EXPECT_FALSE(console.printerEcho());
 }
 
-TEST_F(KeyboardWatchTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
-  watch.record(KeyboardWatch::kPauseKey);
-  int readsBeforeResume = 0;
-  host.onTakeSignal([&] {
-    if (++readsBeforeResume == 3) watch.record(KeyboardWatch::kPauseKey);
-    if (readsBeforeResume == 5) watch.record('x');
-    return 0;
-  });
-  EXPECT_EQ(watch.takeEvents(), 0);
-  EXPECT_GE(readsBeforeResume, 5) << "the pause ended before the other key";
+// Keys typed on a terminal and read by the watch's own thread; the program
+// takes its events on a thread of the fake host, so that the test can look
+// at it while it is held.
+class KeyboardPauseTest : public KeyboardWatchTest {
+ protected:
+  KeyboardPauseTest() {
+    host.setTerminal(StdStream::Input, true);
+    EXPECT_TRUE(watch.start());
+  }
+
+  // Pauses the program: it takes its events on a thread and is held there.
+  void pauseProgram() {
+    host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+    host.clock.settle();
+    program_ = host.clock.startThread([this] { events_ = watch.takeEvents(); }).value;
+    host.clock.settle();
+  }
+  bool held() const { return !host.clock.finished(program_); }
+  // The events the program took once it went on.
+  int events() {
+    host.clock.joinThread(program_);
+    return events_;
+  }
+
+ private:
+  ThreadHandle program_ = 0;
+  int events_ = -1;
+};
+
+TEST_F(KeyboardPauseTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
+  pauseProgram();
+  EXPECT_TRUE(held());
+  host.clock.advance(3'600'000'000);
+  host.clock.settle();
+  EXPECT_TRUE(held()) << "a pause lasts as long as nobody types";
+  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+  host.clock.settle();
+  EXPECT_TRUE(held()) << "the pause key does not end a pause";
+  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPrinterEchoKey)));
+  host.clock.settle();
+  EXPECT_TRUE(held()) << "the printer echo key does not end a pause";
+  EXPECT_TRUE(console.printerEcho());
+  host.typeKeys("x");
+  host.clock.settle();
+  EXPECT_FALSE(held());
+  EXPECT_EQ(events(), 0);
 }
 
-TEST_F(KeyboardWatchTest, BreakDuringAPauseEndsOnlyThePause) {
-  watch.record(KeyboardWatch::kPauseKey);
-  int calls = 0;
-  host.onTakeSignal([&] { return ++calls == 2 ? SIGINT : 0; });
+// A signal ends the wait at once, without the time going on.
+TEST_F(KeyboardPauseTest, BreakDuringAPauseEndsOnlyThePause) {
+  pauseProgram();
+  ASSERT_TRUE(held());
+  host.raiseSignal(SIGINT);
+  host.clock.settle();
+  EXPECT_FALSE(held());
+  EXPECT_EQ(events(), 0);
   EXPECT_EQ(watch.takeEvents(), 0);
-  EXPECT_EQ(watch.takeEvents(), 0);
+  EXPECT_EQ(host.clock.now(), 0);
 }
 
-TEST_F(KeyboardWatchTest, TerminatingSignalsEndThePauseAndTheRun) {
-  watch.record(KeyboardWatch::kPauseKey);
-  int calls = 0;
-  host.onTakeSignal([&] { return ++calls == 2 ? SIGTERM : 0; });
-  EXPECT_EQ(watch.takeEvents(), SIGTERM);
+TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    pauseProgram();
+    ASSERT_TRUE(held());
+    host.raiseSignal(signal);
+    host.clock.settle();
+    EXPECT_FALSE(held());
+    EXPECT_EQ(events(), signal);
+    host.clock.advance(1'000'000);  // the reader rests a moment after a signal
+  }
 }
 
 TEST_F(KeyboardWatchTest, SignalsEndTheRunAtTheNextStatement) {

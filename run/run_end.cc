@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace kelpod3 {
@@ -57,6 +58,17 @@ void closingPrompt(Runtime& runtime) {
   console.lineEnd();
 }
 
+// The threads beside the program: a host that cannot start one ends the run
+// as an internal failure.
+void startThreads(Runtime& runtime) {
+  if (!runtime.console.startDrawing()) {
+    throw std::runtime_error("the host refused a thread for drawing the screen.");
+  }
+  if (!runtime.keyboard.start()) {
+    throw std::runtime_error("the host refused a thread for reading keys.");
+  }
+}
+
 bool userCanAnswer(Host& host) {
   return host.isTerminal(StdStream::Input) && host.isTerminal(StdStream::Output);
 }
@@ -71,7 +83,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   int status = 0;
   bool promptWanted = false;
   try {
-    runtime.keyboard.start();
+    startThreads(runtime);
     program();
   } catch (const FatalEnd& end) {
     writeFatalReport(runtime.console, end.number, end.place);

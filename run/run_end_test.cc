@@ -138,6 +138,9 @@ TEST_F(RunEndTest, InternalFailureEndsWith255AndAMessage) {
   EXPECT_NE(host.output().find("the host refused memory"), std::string::npos);
 }
 
+// The run goes on a thread of the fake host, so that the test can look at it
+// while it waits: the prompt pauses, throws away the keys typed so far, then
+// waits for one more key, however long that takes.
 TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
   struct Row {
     bool input, output, prompt;
@@ -148,18 +151,72 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
     terminal.setTerminal(StdStream::Input, row.input);
     terminal.setTerminal(StdStream::Output, row.output);
     terminal.typeKeys("typed ahead");
-    // The answer comes only after the typed-ahead keys were thrown away.
-    terminal.onReadKey([&terminal] {
-      if (terminal.discardCount() > 0) terminal.typeKeys("y");
-    });
     Runtime runtime(terminal);
-    int status = runToEnd(runtime, [&] { fail(runtime, 53); });
+    int status = 0;
+    const ThreadHandle run =
+        terminal.clock.startThread([&] { status = runToEnd(runtime, [&] { fail(runtime, 53); }); })
+            .value;
+    terminal.clock.settle();
+    terminal.clock.advance(10'000'000);
+    terminal.clock.settle();
+    EXPECT_EQ(terminal.clock.finished(run), !row.prompt);
+    if (row.prompt) {
+      EXPECT_EQ(terminal.terminal.discardCount(), 1);
+      // On a terminal only the changed cells are drawn, word by word.
+      EXPECT_NE(terminal.output().find("Hit"), std::string::npos) << terminal.output();
+      EXPECT_NE(terminal.output().find("system"), std::string::npos) << terminal.output();
+      terminal.typeKeys("y");
+      terminal.clock.settle();
+      EXPECT_TRUE(terminal.clock.finished(run));
+    }
+    terminal.clock.joinThread(run);
     EXPECT_EQ(status, 53);
-    // On a terminal only the changed cells are drawn, word by word.
-    bool prompted = terminal.output().find("Hit") != std::string::npos &&
-                    terminal.output().find("system") != std::string::npos;
-    EXPECT_EQ(prompted, row.prompt) << terminal.output();
     EXPECT_TRUE(terminal.modesAsBefore());
+  }
+}
+
+// The screen's text, row by row.
+std::string screenText(const Console& console) {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) text += console.cell(row, column);
+    text += '\n';
+  }
+  return text;
+}
+
+// A host that counts the threads asked of it.
+struct CountingThreadsHost : FakeHost {
+  HostResult<ThreadHandle> startThread(std::function<void()> body) override {
+    ++starts;
+    return FakeHost::startThread(std::move(body));
+  }
+  int starts = 0;
+};
+
+// The drawing thread is asked for first, then the key reader; a refusal of
+// either ends the run before the program, with the terminal put back.
+TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
+  struct Row {
+    int startsBefore;
+    const char* message;
+  };
+  for (Row row : {Row{0, "KELPOD3 cannot go on: the host refused a thread for drawing the screen."},
+                  Row{1, "KELPOD3 cannot go on: the host refused a thread for reading keys."}}) {
+    SCOPED_TRACE(row.message);
+    CountingThreadsHost terminal;
+    terminal.setTerminal(StdStream::Input, true);
+    terminal.setTerminal(StdStream::Output, true);
+    terminal.clock.threadStart = {HostStatus::NoResources, row.startsBefore};
+    Runtime runtime(terminal);
+    bool ran = false;
+    EXPECT_EQ(runToEnd(runtime, [&] { ran = true; }), kInternalFailureStatus);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(screenText(runtime.console).find(row.message), std::string::npos)
+        << screenText(runtime.console);
+    EXPECT_EQ(terminal.starts, row.startsBefore + 1) << "no thread is asked for again";
+    EXPECT_TRUE(terminal.modesAsBefore());
+    EXPECT_TRUE(terminal.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h")) << terminal.output();
   }
 }
 

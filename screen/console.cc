@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "screen/cp437.h"
 #include "errors/run_error.h"
+#include "screen/cp437.h"
 
 namespace kelpod3 {
 
@@ -288,19 +288,26 @@ std::unique_lock<std::mutex> Console::lockScreen() {
   return view_ ? std::unique_lock(screenMutex_) : std::unique_lock<std::mutex>();
 }
 
-// Called with the screen locked. The drawing thread starts with the first
-// change, which is drawn at once.
+// Called with the screen locked.
 void Console::screenChanged() {
-  if (!view_) return;
-  view_->changed(cells_, cursor());
-  if (!drawer_.joinable() && !drawerStopped_) drawer_ = std::thread([this] { drawWhenQuiet(); });
+  if (view_) view_->changed(cells_, cursor());
+}
+
+bool Console::startDrawing() {
+  if (!view_ || drawerStarted_) return true;
+  drawerStarted_ = true;
+  drawerWake_ = host_.newWakeup();
+  const HostResult<ThreadHandle> started = host_.startThread([this] { drawWhenQuiet(); });
+  if (started.ok()) drawer_ = started.value;
+  return started.ok();
 }
 
 void Console::drawWhenQuiet() {
-  std::unique_lock lock(screenMutex_);
-  while (!drawerStopped_) {
-    drawerWake_.wait_for(lock, std::chrono::microseconds(TerminalView::kDrawIntervalMicros));
-    if (!drawerStopped_) view_->drawIfQuiet(cells_, cursor());
+  for (;;) {
+    drawerWake_->wait(TerminalView::kDrawIntervalMicros);
+    std::unique_lock lock(screenMutex_);
+    if (drawerStopped_) return;
+    view_->drawIfQuiet(cells_, cursor());
   }
 }
 
@@ -309,8 +316,10 @@ void Console::stopDrawer() {
     std::unique_lock lock = lockScreen();
     drawerStopped_ = true;
   }
-  drawerWake_.notify_all();
-  if (drawer_.joinable()) drawer_.join();
+  if (!drawer_) return;
+  drawerWake_->wake();
+  host_.joinThread(*drawer_);
+  drawer_.reset();
 }
 
 ScreenCursor Console::cursor() const {

@@ -3,14 +3,12 @@
 // raw console text on standard output when it is not (`redirected`).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "host/host.h"
 #include "screen/terminal_view.h"
@@ -26,10 +24,10 @@ namespace kelpod3 {
 // write out all of it.
 //
 // On a terminal the screen is drawn at most once per drawing interval while it changes. A change
-// left for later is drawn by a drawing thread once the screen has gone a whole interval without
-// changing, so that the terminal never lags behind a program that waits (for a slow input, say) or
-// works on without printing. Changes and drawings take turns under one lock; the thread ends with
-// restore.
+// left for later is drawn by a drawing thread (started by startDrawing, through the host) once the
+// screen has gone a whole interval without changing, so that the terminal never lags behind a
+// program that waits (for a slow input, say) or works on without printing. Changes and drawings
+// take turns under one lock; the thread ends with restore.
 class Console {
  public:
   explicit Console(Host& host);
@@ -68,6 +66,10 @@ class Console {
   // buffered like standard output and written out with it.
   void togglePrinterEcho();
   bool printerEcho() const { return echoOn_; }
+
+  // Starts the drawing thread on a terminal, once; false when the host could
+  // not start it (the screen is then drawn only by changes, flush and restore).
+  bool startDrawing();
 
   // Makes everything so far visible: buffered output written, the screen drawn.
   void flush();
@@ -126,8 +128,9 @@ class Console {
   // The drawing thread and what it shares with the program, guarded by screenMutex_ with the
   // cells, the print position and the view.
   std::mutex screenMutex_;
-  std::condition_variable drawerWake_;
-  std::thread drawer_;
+  std::unique_ptr<Wakeup> drawerWake_;
+  std::optional<ThreadHandle> drawer_;  // while the thread runs
+  bool drawerStarted_ = false;          // startDrawing was called
   bool drawerStopped_ = false;
 };
 

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "errors/raised_error_testing.h"
+#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -236,19 +234,24 @@ TEST(ConsoleEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
 }
 
 // The program waits (for a slow input, say) right after a change that came
-// too soon after the last drawing: the drawing thread draws it.
+// too soon after the last drawing: the drawing thread draws it once the screen
+// has gone a whole interval without changing.
 TEST(ConsoleScreen, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
   Screen screen;
+  ASSERT_TRUE(screen.console.startDrawing());
+  FakeClock& clock = screen.host.clock;
   screen.console.writeBytes("a");
   screen.host.clearOutput();
   screen.console.writeBytes("b");
+  clock.settle();
   EXPECT_EQ(screen.host.output(), "");
-  screen.host.advanceClock(TerminalView::kDrawIntervalMicros);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (screen.host.output().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  clock.advance(TerminalView::kDrawIntervalMicros - 1);
+  clock.settle();
+  EXPECT_EQ(screen.host.output(), "") << "drawn before the screen was quiet long enough";
+  clock.advance(1);
+  clock.settle();
   EXPECT_EQ(screen.host.output(), "b");
+  screen.console.restore();
 }
 
 TEST(ConsoleRestore, BlanksRow25AndShowsTheCursor) {

@@ -1,0 +1,132 @@
+// FakeFileSystem: the files and directories of the fake host, in memory. Paths
+// are exact "/"-separated paths (no case folding) resolved as a kernel does
+// (links, "." and ".."), relative ones from the current directory. It injects
+// faults into its calls and logs reads, writes and truncations. Every method
+// is safe to call from several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/fake_fault.h"
+#include "host/host.h"
+
+namespace kelpod3 {
+
+class FakeFileSystem {
+ public:
+  struct Faults {
+    // Bytes the disk still takes (every byte written uses one); a write takes
+    // what fits and returns the short count. nullopt: no limit.
+    std::optional<std::size_t> diskSpace;
+    FakeFault open;    // openForReading and openForWriting, e.g. TooManyOpen
+    FakeFault create;  // createFile, e.g. DirectoryFull
+    FakeFault read;    // e.g. IoError or Locked
+    FakeFault write;   // e.g. AccessDenied or Locked
+    FakeFault truncate;
+    FakeFault close;  // the handle is released all the same
+  };
+
+  struct CallLog {
+    int reads = 0;
+    std::vector<std::size_t> writeSizes;  // one entry per writeFile call
+    int truncations = 0;
+  };
+
+  FakeFileSystem();
+
+  // Setup and inspection. Parents are made.
+  void addDirectory(const std::string& path);
+  void addFile(const std::string& path, const std::string& bytes);
+  // A character device acts as a file holding `input` (what is written to it
+  // shows in contents()), except that it opens as a stream, its size reads
+  // as 0 and truncation leaves it alone.
+  void addCharacterDevice(const std::string& path, const std::string& input = {});
+  void addHardLink(const std::string& existing, const std::string& newPath);
+  void addSymlink(const std::string& path, const std::string& target);
+  void remove(const std::string& path);
+  // The bytes of the file (links followed); nullopt when it is no file.
+  std::optional<std::string> contents(const std::string& path) const;
+  bool exists(const std::string& path) const;
+
+  // Attributes of the file or directory that `path` names (links followed):
+  // read-only refuses writing a file and creating in a directory; unreadable
+  // refuses reading a file and listing a directory; locked refuses both opens.
+  void setReadOnly(const std::string& path);
+  void setUnreadable(const std::string& path);
+  void setLockedByOther(const std::string& path);
+
+  void setCurrentDirectory(const std::string& path);
+
+  Faults faults;
+
+  CallLog callLog() const;
+  int openHandleCount() const;
+  std::vector<FileHandle> openHandles() const;
+  // The path a handle was opened with, or nullopt when it is not open.
+  std::optional<std::string> handlePath(FileHandle file) const;
+
+  // The file calls of the host.
+  HostResult<OpenedFile> open(const std::string& path, bool writing);
+  HostStatus createFile(const std::string& path);
+  HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size);
+  HostResult<std::size_t> writeFile(FileHandle file, const char* data, std::size_t size);
+  HostStatus truncateFile(FileHandle file);
+  HostResult<std::int64_t> fileSize(FileHandle file);
+  HostStatus closeFile(FileHandle file);
+  PathInfo pathInfo(const std::string& path);
+  HostResult<std::vector<std::string>> listDirectory(const std::string& path);
+  std::string currentDirectory();
+
+ private:
+  enum class NodeKind { File, Directory, CharacterDevice };
+  struct Node {
+    NodeKind kind = NodeKind::File;
+    FileId id;
+    std::string bytes;
+    bool readOnly = false;
+    bool unreadable = false;
+    bool locked = false;
+  };
+  // A name in the tree: a node, or a symbolic link to a path.
+  struct Entry {
+    std::shared_ptr<Node> node;
+    std::string linkTarget;
+  };
+  // Where a path leads: the canonical path of its last component and the
+  // node there (null when it is missing). status tells why a path failed.
+  struct Resolution {
+    HostStatus status = HostStatus::Ok;
+    std::string path;
+    std::shared_ptr<Node> node;
+  };
+  struct OpenFile {
+    std::string path;
+    std::shared_ptr<Node> node;
+    bool writing = false;
+    std::size_t position = 0;
+  };
+
+  Resolution resolve(const std::string& path, bool followLast) const;
+  std::shared_ptr<Node> newNode(NodeKind kind);
+  std::shared_ptr<Node> makeDirectories(const std::string& path);
+  Entry& addEntry(const std::string& path);
+  std::shared_ptr<Node> nodeAt(const std::string& path) const;
+  FileHandle newHandle(const std::string& path, std::shared_ptr<Node> node, bool writing);
+  OpenFile* openFile(FileHandle file);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+  std::uint64_t nextInode_ = 1;
+  std::map<FileHandle, OpenFile> handles_;
+  CallLog log_;
+  std::string currentDirectory_ = "/";
+};
+
+}  // namespace kelpod3

@@ -1,0 +1,36 @@
+// FakeSignals: the break and termination signals of the fake host, queued by
+// the test and handed out oldest first. A raised signal also ends a key wait
+// of the terminal, as a real one does. Every method is safe to call from
+// several threads.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "host/fake_terminal.h"
+
+namespace kelpod3 {
+
+class FakeSignals {
+ public:
+  explicit FakeSignals(FakeTerminal& terminal) : terminal_(terminal) {}
+
+  void raise(int signal);
+  bool watched() const;
+  // Runs before each take; a nonzero result is raised first.
+  void onTake(std::function<int()> hook);
+
+  // The signal calls of the host.
+  void watch();
+  int take();
+
+ private:
+  FakeTerminal& terminal_;
+  mutable std::mutex mutex_;
+  std::deque<int> pending_;
+  bool watched_ = false;
+  std::function<int()> takeHook_;
+};
+
+}  // namespace kelpod3

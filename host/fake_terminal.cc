@@ -1,0 +1,156 @@
+#include "host/fake_terminal.h"
+
+#include <utility>
+
+namespace kelpod3 {
+
+namespace {
+constexpr std::int64_t kMicrosPerMilli = 1000;
+}
+
+FakeTerminal::FakeTerminal(FakeClock& clock) : clock_(clock), keyWake_(clock.newWakeup()) {}
+
+void FakeTerminal::setTerminal(StdStream stream, bool terminal) {
+  std::lock_guard lock(mutex_);
+  (stream == StdStream::Input ? inputTerminal_ : outputTerminal_) = terminal;
+}
+
+void FakeTerminal::setSize(TerminalSize size) {
+  std::lock_guard lock(mutex_);
+  size_ = size;
+}
+
+void FakeTerminal::setUtf8Locale(bool utf8) {
+  std::lock_guard lock(mutex_);
+  utf8_ = utf8;
+}
+
+std::string FakeTerminal::output() const {
+  std::lock_guard lock(mutex_);
+  return output_;
+}
+
+std::string FakeTerminal::errorOutput() const {
+  std::lock_guard lock(mutex_);
+  return errorOutput_;
+}
+
+void FakeTerminal::clearOutput() {
+  std::lock_guard lock(mutex_);
+  output_.clear();
+  errorOutput_.clear();
+}
+
+int FakeTerminal::keyModeEntries() const {
+  std::lock_guard lock(mutex_);
+  return keyModeEntries_;
+}
+
+int FakeTerminal::keyModeRestores() const {
+  std::lock_guard lock(mutex_);
+  return keyModeRestores_;
+}
+
+bool FakeTerminal::modesAsBefore() const {
+  std::lock_guard lock(mutex_);
+  return !inKeyMode_;
+}
+
+void FakeTerminal::typeKeys(const std::string& bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    keys_.insert(keys_.end(), bytes.begin(), bytes.end());
+  }
+  keyWake_->wake();
+}
+
+int FakeTerminal::discardCount() const {
+  std::lock_guard lock(mutex_);
+  return discards_;
+}
+
+void FakeTerminal::onReadKey(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  readKeyHook_ = std::move(hook);
+}
+
+bool FakeTerminal::isTerminal(StdStream stream) const {
+  std::lock_guard lock(mutex_);
+  return stream == StdStream::Input ? inputTerminal_ : outputTerminal_;
+}
+
+void FakeTerminal::writeOutput(const char* data, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  output_.append(data, size);
+}
+
+void FakeTerminal::writeErrorOutput(const char* data, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  errorOutput_.append(data, size);
+}
+
+TerminalSize FakeTerminal::size() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+bool FakeTerminal::utf8Locale() const {
+  std::lock_guard lock(mutex_);
+  return utf8_;
+}
+
+void FakeTerminal::enterKeyMode() {
+  std::lock_guard lock(mutex_);
+  ++keyModeEntries_;
+  inKeyMode_ = true;
+}
+
+void FakeTerminal::restoreModes() {
+  std::lock_guard lock(mutex_);
+  if (!inKeyMode_) return;
+  ++keyModeRestores_;
+  inKeyMode_ = false;
+}
+
+std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
+  std::lock_guard lock(mutex_);
+  if (!keys_.empty()) {
+    const unsigned char key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  if (!inputTerminal_ || std::exchange(wakePending_, false)) return std::optional<unsigned char>();
+  return std::nullopt;
+}
+
+std::optional<unsigned char> FakeTerminal::readKey(int timeoutMs) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = readKeyHook_;
+  }
+  if (hook) hook();
+  const std::int64_t deadline = clock_.now() + timeoutMs * kMicrosPerMilli;
+  for (;;) {
+    if (std::optional<std::optional<unsigned char>> answer = keyOrEnd()) return *answer;
+    const std::int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.now();
+    if (timeoutMs >= 0 && left <= 0) return std::nullopt;
+    keyWake_->wait(left);
+  }
+}
+
+void FakeTerminal::wakeKeyWait() {
+  {
+    std::lock_guard lock(mutex_);
+    wakePending_ = true;
+  }
+  keyWake_->wake();
+}
+
+void FakeTerminal::discardTypedKeys() {
+  std::lock_guard lock(mutex_);
+  keys_.clear();
+  ++discards_;
+}
+
+}  // namespace kelpod3

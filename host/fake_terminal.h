@@ -1,0 +1,74 @@
+// FakeTerminal: the standard streams of the fake host. It says which of them
+// are terminals, gives the terminal's size and locale, captures standard
+// output and standard error, counts the changes of the terminal's modes, and
+// serves typed keys. On a terminal a key read waits on the fake clock until a
+// key is typed, the wait is woken or its time has passed; when standard input
+// is no terminal, the typed keys are its bytes and their end is its end.
+// Every method is safe to call from several threads.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/fake_clock.h"
+#include "host/host.h"
+
+namespace kelpod3 {
+
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(FakeClock& clock);
+
+  void setTerminal(StdStream stream, bool terminal);
+  void setSize(TerminalSize size);
+  void setUtf8Locale(bool utf8);
+  std::string output() const;
+  std::string errorOutput() const;
+  void clearOutput();
+  int keyModeEntries() const;
+  int keyModeRestores() const;  // restores that put saved modes back
+  bool modesAsBefore() const;   // not left in key mode
+  void typeKeys(const std::string& bytes);
+  int discardCount() const;
+  // Runs before each readKey, outside the terminal's lock (it may type keys).
+  void onReadKey(std::function<void()> hook);
+
+  // The terminal calls of the host.
+  bool isTerminal(StdStream stream) const;
+  void writeOutput(const char* data, std::size_t size);
+  void writeErrorOutput(const char* data, std::size_t size);
+  TerminalSize size() const;
+  bool utf8Locale() const;
+  void enterKeyMode();
+  void restoreModes();
+  std::optional<unsigned char> readKey(int timeoutMs);
+  void wakeKeyWait();
+  void discardTypedKeys();
+
+ private:
+  // A typed key, the end of the input or a wake; nullopt: nothing yet.
+  std::optional<std::optional<unsigned char>> keyOrEnd();
+
+  FakeClock& clock_;
+  const std::unique_ptr<Wakeup> keyWake_;
+  mutable std::mutex mutex_;
+  bool inputTerminal_ = false;
+  bool outputTerminal_ = false;
+  TerminalSize size_;
+  bool utf8_ = false;
+  std::string output_;
+  std::string errorOutput_;
+  int keyModeEntries_ = 0;
+  int keyModeRestores_ = 0;
+  bool inKeyMode_ = false;
+  std::deque<unsigned char> keys_;
+  bool wakePending_ = false;
+  int discards_ = 0;
+  std::function<void()> readKeyHook_;
+};
+
+}  // namespace kelpod3
