@@ -77,7 +77,7 @@ Text TextReader::readLine(ByteSource& source) {
   return Text(value_);
 }
 
-void TextReader::collect(int byte) {
+inline void TextReader::collect(int byte) {
   value_.push_back(static_cast<char>(byte));
   if (value_.size() >= kMaxLength) raiseError(Error::IllegalFunctionCall);
 }
@@ -85,7 +85,7 @@ void TextReader::collect(int byte) {
 // Collects, as `collect` would one by one, the waiting bytes up to the
 // first of `ends` or of the ruled bytes, but no more than a value can hold;
 // false when there was none to take.
-bool TextReader::collectRun(ByteSource& source, std::string_view ends) {
+inline bool TextReader::collectRun(ByteSource& source, std::string_view ends) {
   std::string_view bytes = source.waiting();
   bytes = bytes.substr(0, std::min(kMaxLength - value_.size(), bytes.size()));
   bytes = bytes.substr(0, runBefore(bytes.substr(0, runBefore(bytes, ends)), kRuledBytes));
@@ -110,7 +110,7 @@ void TextReader::readQuoted(ByteSource& source) {
   }
 }
 
-void TextReader::readBare(ByteSource& source, int first) {
+inline void TextReader::readBare(ByteSource& source, int first) {
   int byte = first;
   for (;;) {
     if (byte == kNoByte || byte == kComma) return;
@@ -147,7 +147,7 @@ std::string_view TextReader::bareValue() const {
   return bytes.substr(start, bytes.find_last_not_of(static_cast<char>(kSpace)) - start + 1);
 }
 
-void TextReader::collectLine(ByteSource& source) {
+inline void TextReader::collectLine(ByteSource& source) {
   int byte = source.next();
   if (byte == kNoByte) raiseError(Error::InputPastEndOfFile);
   bool afterLineFeed = false;
