@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_host.h"
 #include "files/channels.h"
-#include "screen/console.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
-#include "text/number_form.h"
+#include "host/posix_host.h"
+#include "screen/console.h"
 #include "screen/printer.h"
+#include "text/number_form.h"
 #include "text/text.h"
 
 namespace kelpod3 {
@@ -101,11 +101,11 @@ void readListing(benchmark::State& state, Read read) {
   QuietHost host;
   Channels channels(host);
   std::int64_t bytes = 0;
-  channels.openInput(1, "D:\\LISTING.BBS", Access::Stated);
+  channels.openInput(1, "D:\\LISTING.BBS");
   for (auto _ : state) {
     if (channels.atEnd(1)) {
       channels.closeChannel(1);
-      channels.openInput(1, "D:\\LISTING.BBS", Access::Stated);
+      channels.openInput(1, "D:\\LISTING.BBS");
     }
     const Text text = read(channels);
     bytes += text.length() + 2;
@@ -211,7 +211,7 @@ void BM_PrintAreaBlock(benchmark::State& state) {
   for (auto _ : state) {
     if (blocks % 10000 == 0) {
       channels.closeChannel(2);
-      channels.openOutput(2, "D:\\AREAS.OUT", Access::Stated);
+      channels.openOutput(2, "D:\\AREAS.OUT");
     }
     printer.tabTo(areaFile, 5);
     printer.printLine(areaFile, header);

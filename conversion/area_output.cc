@@ -44,7 +44,7 @@ void writeRequestLine(Runtime& runtime, const AreaRecord& record, float line2Len
 void writeProgressLine(Runtime& runtime, const AreaRecord& record) {
   Printer& printer = runtime.printer;
   runtime.statementCheck();
-  printer.locate(5, 1, 0, 7, 7);
+  runtime.console.locate(5, 1, 0, 7, 7);
   runtime.statementCheck();
   printer.printText(kScreen, midPart(record.header, 10));
   runtime.statementCheck();

@@ -17,8 +17,8 @@ class ProgressLineTest : public testing::Test {
   ProgressLineTest() {
     host.setTerminal(StdStream::Output, true);
     runtime = std::make_unique<Runtime>(host);
-    runtime->channels.openOutput(kAreaFileChannel, "AREA.OUT", Access::Stated);
-    runtime->channels.openOutput(kRequestFileChannel, "REQ.OUT", Access::Stated);
+    runtime->channels.openOutput(kAreaFileChannel, "AREA.OUT");
+    runtime->channels.openOutput(kRequestFileChannel, "REQ.OUT");
   }
 
   void write(const std::string& tag, const std::string& rest) {

@@ -41,19 +41,22 @@ ItemKind classifyItem(const Text& item) {
   return ItemKind::AreaHeader;
 }
 
-void handleItem(Runtime& runtime, RunState& state, FileListCheck& fileListCheck) {
+std::optional<TrappedError> handleItem(Runtime& runtime, RunState& state,
+                                       FileListCheck& fileListCheck) {
   runtime.statementCheck();
   ItemKind kind = classifyItem(state.record.header);
   runtime.statementCheck();
-  if (kind == ItemKind::Ignored) return;
+  if (kind == ItemKind::Ignored) return std::nullopt;
   runtime.statementCheck();
   if (kind == ItemKind::DivisionLine) {
     writeDivisionLine(runtime, state.record.header);
-    return;
+    return std::nullopt;
   }
   runtime.statementCheck();
   readAreaRecord(runtime, state.record);
-  if (fileListCheck.check()) writeArea(runtime, state);
+  const FileListResult fileList = fileListCheck.check();
+  if (fileList.usable) writeArea(runtime, state);
+  return fileList.failure;
 }
 
 void readAreaRecord(Runtime& runtime, AreaRecord& record) {

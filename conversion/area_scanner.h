@@ -2,6 +2,8 @@
 // header, reads the area's four record lines and cuts its area path.
 #pragma once
 
+#include <optional>
+
 #include "conversion/area_record.h"
 #include "conversion/file_list_check.h"
 #include "run/runtime.h"
@@ -12,8 +14,10 @@ enum class ItemKind { Ignored, DivisionLine, AreaHeader };
 
 ItemKind classifyItem(const Text& item);
 
-// The rest of a pass after the driver has read `state.record.header`.
-void handleItem(Runtime& runtime, RunState& state, FileListCheck& fileListCheck);
+// The rest of a pass after the driver has read `state.record.header`; the
+// failure of the file-list open, for the trap, when there is one.
+std::optional<TrappedError> handleItem(Runtime& runtime, RunState& state,
+                                       FileListCheck& fileListCheck);
 
 // Reads record lines 1 to 4 from the listing (channel 1) and cuts the path.
 void readAreaRecord(Runtime& runtime, AreaRecord& record);

@@ -31,26 +31,29 @@ Driver::Driver(Runtime& runtime)
     : runtime_(runtime), fileListCheck_(runtime, state_.record, kNextPass) {}
 
 void Driver::run() {
-  Place next = kStart;
-  while (next != kFinished) {
-    try {
-      next = runFrom(next);
-    } catch (const RunError& error) {
-      next = runtime_.trap.route(error);
-    }
+  Place place = kStart;
+  while (place != kFinished) {
+    const std::optional<TrappedError> error = runFrom(place);
+    place = error ? runtime_.trap.route(*error) : kFinished;
   }
 }
 
-Place Driver::runFrom(Place place) {
-  if (place == kStart) startUp();
-  scanLoop();
-  finish();
-  return kFinished;
+// From `place` to the normal end, or to the first error: the one the scan
+// returned, or one raised anywhere on the way.
+std::optional<TrappedError> Driver::runFrom(Place place) {
+  try {
+    if (place == kStart) startUp();
+    if (std::optional<TrappedError> failure = scanLoop()) return failure;
+    finish();
+    return std::nullopt;
+  } catch (const RunError& raised) {
+    return TrappedError{raised};
+  }
 }
 
 void Driver::startUp() {
   runtime_.statementCheck();
-  runtime_.printer.clearScreen();
+  runtime_.console.clearScreen();
   runtime_.statementCheck();
   runtime_.channels.closeAll();
   drawTitleBox();
@@ -77,7 +80,7 @@ void Driver::drawTitleBox() {
 void Driver::readConfiguration() {
   Channels& channels = runtime_.channels;
   runtime_.statementCheck();
-  channels.openInput(kConfigChannel, "KELPOD3.CFG", Access::Stated);
+  channels.openInput(kConfigChannel, "KELPOD3.CFG");
   runtime_.statementCheck();
   state_.listingPath = channels.readItem(kConfigChannel);
   runtime_.statementCheck();
@@ -91,16 +94,16 @@ void Driver::readConfiguration() {
 void Driver::openFiles() {
   Channels& channels = runtime_.channels;
   runtime_.statementCheck();
-  channels.openInput(kListingChannel, state_.listingPath, Access::Stated);
+  channels.openInput(kListingChannel, state_.listingPath);
   runtime_.statementCheck();
-  channels.openOutput(kAreaFileChannel, state_.areaFilePath, Access::Stated);
+  channels.openOutput(kAreaFileChannel, state_.areaFilePath);
   runtime_.statementCheck();
-  channels.openOutput(kRequestFileChannel, state_.requestFilePath, Access::Stated);
+  channels.openOutput(kRequestFileChannel, state_.requestFilePath);
   runtime_.statementCheck();
-  channels.openOutput(kLogChannel, "KELPOD3.LOG", Access::Stated);
+  channels.openOutput(kLogChannel, "KELPOD3.LOG");
 }
 
-void Driver::scanLoop() {
+std::optional<TrappedError> Driver::scanLoop() {
   runtime_.markScanBegun();
   Channels& channels = runtime_.channels;
   for (;;) {
@@ -108,10 +111,12 @@ void Driver::scanLoop() {
     channels.closeChannel(kFileListChannel);
     runtime_.statementCheck();
     // A listing whose rest is only spaces ends the scan like its end does.
-    if (channels.atEndOfItems(kListingChannel)) return;
+    if (channels.atEndOfItems(kListingChannel)) return std::nullopt;
     runtime_.statementCheck();
     state_.record.header = channels.readItem(kListingChannel);
-    handleItem(runtime_, state_, fileListCheck_);
+    if (std::optional<TrappedError> failure = handleItem(runtime_, state_, fileListCheck_)) {
+      return failure;
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 // The run driver: draws the title box, reads the three paths of KELPOD3.CFG,
 // opens the listing and the three outputs, scans the listing pass by pass and
-// shows the area count. Every error raised on the way goes to the error trap,
-// here, in `run`; the trap either resumes the scan or ends the run.
+// shows the area count. It is the one place that hands errors to the trap:
+// each error raised on the way, and the failure the file-list check returns;
+// the trap gives the place to run from next, or ends the run.
 #pragma once
+
+#include <optional>
 
 #include "conversion/area_record.h"
 #include "conversion/file_list_check.h"
@@ -19,12 +22,12 @@ class Driver {
   void run();
 
  private:
-  Place runFrom(Place place);
+  std::optional<TrappedError> runFrom(Place place);
   void startUp();
   void drawTitleBox();
   void readConfiguration();
   void openFiles();
-  void scanLoop();
+  std::optional<TrappedError> scanLoop();
   void finish();
 
   Runtime& runtime_;

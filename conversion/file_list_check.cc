@@ -9,6 +9,9 @@ namespace {
 
 const PrintTarget kLog = PrintTarget::channel(kLogChannel);
 
+// The origin of an error of the file-list open.
+constexpr Origin kFileListOpen = 1;
+
 // The texts of the check and its log lines, made once for the run.
 const Text kFileListName("files.bbs");
 const Text kLogIndent("  ");
@@ -26,27 +29,22 @@ const Text kSpace(" ");
 FileListCheck::FileListCheck(Runtime& runtime, const AreaRecord& record, Place nextPass)
     : runtime_(runtime), record_(record), nextPass_(nextPass) {}
 
-bool FileListCheck::check() {
+FileListResult FileListCheck::check() {
   runtime_.statementCheck();
-  runtime_.trap.armTrap([this](const RunError& error) { return handleError(error); });
+  runtime_.trap.armTrap([this](const TrappedError& trapped) { return handleError(trapped); });
   runtime_.statementCheck();
-  opening_ = true;
-  const std::optional<Error> missing = runtime_.channels.openInputOrMissing(
-      kFileListChannel, join(record_.areaPath, kFileListName), Access::NotStated);
-  opening_ = false;
-  if (missing) {
-    // A missing file list is routine: it goes to the trap as a value rather
-    // than by being raised, which would cost more than the open. The handler
-    // logs the area and resumes at the next pass, where a rejected area goes.
-    runtime_.trap.route(RunError{numberOf(*missing)});
-    return false;
+  // Every failure of the open comes back as a value: a missing file list is
+  // routine, and raising it would cost more than the open.
+  if (const std::optional<RunError> failure =
+          runtime_.channels.tryOpenInput(kFileListChannel, join(record_.areaPath, kFileListName))) {
+    return {false, TrappedError{*failure, kFileListOpen}};
   }
   runtime_.statementCheck();
   if (runtime_.channels.fileLength(kFileListChannel) < 4) {
     logEmpty();
-    return false;
+    return {false, std::nullopt};
   }
-  return true;
+  return {true, std::nullopt};
 }
 
 void FileListCheck::logEmpty() {
@@ -69,9 +67,7 @@ void FileListCheck::logError(const Text& mark, std::int16_t number, const Text& 
 // Any other failure of the file-list open is logged with its own message and
 // the scan goes on as well; an error from anywhere else ends the run with
 // the report it would have had without the trap.
-Place FileListCheck::handleError(const RunError&) {
-  bool fromOpen = opening_;
-  opening_ = false;
+Place FileListCheck::handleError(const TrappedError& trapped) {
   std::int16_t number = runtime_.trap.errorNumber();
   runtime_.statementCheck();
   if (number == numberOf(Error::FileNotFound)) {
@@ -84,7 +80,7 @@ Place FileListCheck::handleError(const RunError&) {
     return runtime_.trap.resumeAt(nextPass_);
   }
   runtime_.statementCheck();
-  if (fromOpen) {
+  if (trapped.origin == kFileListOpen) {
     Text words = join(join(kSpace, Text(messageText(number))), kSpace);
     logError(kOtherErrorMark, number, words);
     return runtime_.trap.resumeAt(nextPass_);

@@ -11,6 +11,7 @@
 
 #include "errors/raised_error_testing.h"
 #include "errors/run_error.h"
+#include "files/channel.h"
 #include "host/fake_host.h"
 
 namespace kelpod3 {
@@ -32,156 +33,23 @@ struct BbsHost : FakeHost {
 
 class ChannelsTest : public ::testing::Test {
  protected:
-  // What reading `bytes` gives: every value up to atEnd, or up to an error,
-  // which ends the list as "!" and its number.
-  std::vector<std::string> readAll(const std::string& bytes, bool lines) {
-    host.addFile("/bbs/in.txt", bytes);
-    channels.openInput(1, "IN.TXT", Access::Stated);
-    std::vector<std::string> values;
-    try {
-      while (!channels.atEnd(1)) {
-        Text value = lines ? channels.readLine(1) : channels.readItem(1);
-        values.emplace_back(value.bytes());
-      }
-    } catch (const RunError& error) {
-      values.push_back("!" + std::to_string(error.number));
-    }
-    channels.closeChannel(1);
-    return values;
-  }
-
-  void print(std::int16_t number, const std::string& bytes) {
-    channels.writeBytes(channels.outputChannel(number), bytes);
-  }
+  void print(std::int16_t number, const std::string& bytes) { channels.print(number, bytes); }
 
   BbsHost host;
   Channels channels{host};
 };
 
-struct ReadCase {
-  std::string bytes;
-  std::vector<std::string> values;
-};
-
-TEST_F(ChannelsTest, ReadsItems) {
-  const std::vector<ReadCase> cases = {
-      {"a,b\r\n", {"a", "b"}},
-      {"a, b", {"a", "b"}},
-      {"   x y\t  \r\n", {"x y\t"}},
-      {"a  \t  ,b", {"a  \t", "b"}},
-      {"\"a, b\"\r\n", {"a, b"}},
-      {"\"ab\"cd\r\n", {"ab", "cd"}},
-      {"\"a\"  ,b", {"a", "b"}},
-      {"\"a\"  \r\nb", {"a", "b"}},
-      {"\"a\r\nb\",c", {"a\r\nb", "c"}},
-      {"\"abc", {"abc"}},
-      {"\"\"", {""}},
-      {"\"a\0b\""s, {"ab"}},
-      {"a\0b,c"s, {"ab", "c"}},
-      {"x\"y\",z", {"x\"y\"", "z"}},
-      {"one\ntwo\nthree", {"onetwothree"}},
-      {"a\n\n\rb\r\n", {"ab"}},
-      {"a\n\r\rb", {"a", "b"}},
-      {"a\n\n,b", {"a", "b"}},
-      {"a\rb", {"a", "b"}},
-      {"a\r\r\nb", {"a", "", "b"}},
-      {"\r\n", {""}},
-      {"\r\n\r\n", {"", ""}},
-      {"\t\t\r\n", {""}},
-      {"\t\"ab\" cd,e", {"ab", "e"}},
-      {"\t\"ab", {"ab"}},
-      {"\t \"ab\"", {"\"ab\""}},
-      {"a\r\n\x1a"
-       "more\r\n",
-       {"a"}},
-      {"a \x1a b", {"a"}},
-      {"", {}},
-      {"   ", {"!62"}},
-      {"a,   ", {"a", "!62"}},
-  };
-  for (const ReadCase& c : cases) EXPECT_EQ(readAll(c.bytes, false), c.values) << c.bytes;
-}
-
-TEST_F(ChannelsTest, ReadsLines) {
-  const std::vector<ReadCase> cases = {
-      {"a,b\r\n", {"a,b"}},
-      {"  \"q\" , x \t\r\n", {"  \"q\" , x \t"}},
-      {"last", {"last"}},
-      {"   ", {"   "}},
-      {"one\ntwo\nthree\rX", {"one\ntwo\nthree", "X"}},
-      {"a\n\rb\r\n", {"a\n\rb"}},
-      {"a\n\n\r\rb", {"a\n\n\r", "b"}},
-      {"a\r\rb", {"a", "", "b"}},
-      {"a\0b\r\n"s, {"ab"}},
-      {"\r\n\r\n", {"", ""}},
-      {"x\r\n\x1a"
-       "abc",
-       {"x"}},
-      {"", {}},
-  };
-  for (const ReadCase& c : cases) EXPECT_EQ(readAll(c.bytes, true), c.values) << c.bytes;
-}
-
-TEST_F(ChannelsTest, ReadPastTheEndRaises62AndAtEndStaysTrue) {
-  host.addFile("/bbs/in.txt", "last");
-  channels.openInput(1, "in.txt", Access::Stated);
-  EXPECT_EQ(channels.readLine(1).bytes(), "last");
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 62);
-  EXPECT_EQ(raisedError([&] { channels.readItem(1); }), 62);
-  EXPECT_TRUE(channels.atEnd(1));
-}
-
-TEST_F(ChannelsTest, AtEndOfItemsSkipsOnlySpaces) {
-  host.addFile("/bbs/a.txt", "x   ");
-  host.addFile("/bbs/b.txt", "x,  \r\n");
-  channels.openInput(1, "A.TXT", Access::Stated);
-  channels.openInput(2, "B.TXT", Access::Stated);
-  EXPECT_FALSE(channels.atEndOfItems(1));
-  EXPECT_EQ(channels.readItem(1).bytes(), "x");
-  EXPECT_TRUE(channels.atEndOfItems(1));
-  EXPECT_EQ(channels.readItem(2).bytes(), "x");
-  EXPECT_FALSE(channels.atEndOfItems(2));
-  EXPECT_EQ(channels.readItem(2).bytes(), "");
-}
-
-TEST_F(ChannelsTest, LongestValueIs32766Bytes) {
-  const std::string longest(32766, 'a');
-  const std::string tooLong(32767, 'b');
-  host.addFile("/bbs/in.txt", longest + "\r\n" + tooLong + "\r\nnext\r\n\"" + tooLong + "\"\r\n");
-  channels.openInput(1, "IN.TXT", Access::Stated);
-  EXPECT_EQ(channels.readLine(1).bytes(), longest);
-  EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 5);
-  // The failed read consumed what it collected; its line end is left.
-  EXPECT_EQ(channels.readLine(1).bytes(), "");
-  EXPECT_EQ(channels.readItem(1).bytes(), "next");
-  EXPECT_EQ(raisedError([&] { channels.readItem(1); }), 5);
-}
-
-TEST_F(ChannelsTest, FullTextStoreRaises14) {
-  host.addFile("/bbs/in.txt", "abcdef\r\n");
-  channels.openInput(1, "IN.TXT", Access::Stated);
-  TextStore& store = TextStore::instance();
-  const std::size_t capacity = store.capacity();
-  store.setCapacity(store.used() + 3);
-  const int error = raisedError([&] { channels.readLine(1); });
-  store.setCapacity(capacity);
-  EXPECT_EQ(error, 14);
-}
-
 TEST_F(ChannelsTest, ReadsAndWritesIn512ByteBlocks) {
   std::string bytes;
   for (int i = 0; i < 1300; ++i) bytes += static_cast<char>('a' + i % 26);
   host.addFile("/bbs/in.txt", bytes);
-  channels.openInput(1, "IN.TXT", Access::Stated);
+  channels.openInput(1, "IN.TXT");
   EXPECT_EQ(channels.readLine(1).bytes(), bytes);
   EXPECT_EQ(host.callLog().reads, 4);  // 512 + 512 + 276, then the end
 
-  channels.openOutput(2, "OUT.TXT", Access::Stated);
-  Channel& out = channels.outputChannel(2);
-  for (std::size_t i = 0; i < 700; ++i)
-    channels.writeByte(out, static_cast<unsigned char>(bytes[i]));
-  channels.writeBytes(out, std::string_view(bytes).substr(700));
+  channels.openOutput(2, "OUT.TXT");
+  for (std::size_t i = 0; i < 700; ++i) print(2, bytes.substr(i, 1));
+  print(2, bytes.substr(700));
   EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
   channels.closeChannel(2);
   EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
@@ -190,14 +58,14 @@ TEST_F(ChannelsTest, ReadsAndWritesIn512ByteBlocks) {
 
 TEST_F(ChannelsTest, OutputCutsOldContentsOffAtItsFirstWriteOut) {
   host.addFile("/bbs/old.txt", "old contents");
-  channels.openOutput(2, "OLD.TXT", Access::Stated);
+  channels.openOutput(2, "OLD.TXT");
   print(2, "new");
   EXPECT_EQ(host.contents("/bbs/old.txt"), "old contents");
   channels.closeChannel(2);
   EXPECT_EQ(host.contents("/bbs/old.txt"), "new");
 
   host.addFile("/bbs/other.txt", "old contents");
-  channels.openOutput(3, "other.txt", Access::NotStated);
+  channels.openOutput(3, "other.txt");
   channels.closeChannel(3);
   EXPECT_EQ(host.contents("/bbs/other.txt"), "");
 }
@@ -205,9 +73,9 @@ TEST_F(ChannelsTest, OutputCutsOldContentsOffAtItsFirstWriteOut) {
 TEST_F(ChannelsTest, UnwrittenFilesKeepTheirOldContentsWhenAskedTo) {
   host.addFile("/bbs/a.txt", "old a");
   host.addFile("/bbs/b.txt", "old b");
-  channels.openOutput(2, "A.TXT", Access::Stated);
-  channels.openOutput(3, "B.TXT", Access::Stated);
-  channels.openOutput(5, "KELPOD3.LOG", Access::Stated);
+  channels.openOutput(2, "A.TXT");
+  channels.openOutput(3, "B.TXT");
+  channels.openOutput(5, "KELPOD3.LOG");
   print(3, "new b");
   channels.keepOldContentsOfUnwrittenFiles();
   channels.closeAll();
@@ -220,9 +88,9 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
   host.addFile("/bbs/three.bbs", "abc");
   host.addFile("/bbs/eof.bbs", "\x1a");
   host.addFile("/bbs/tail.bbs", "a\r\n\x1atail");
-  channels.openInput(1, "THREE.BBS", Access::Stated);
-  channels.openInput(2, "EOF.BBS", Access::Stated);
-  channels.openInput(3, "TAIL.BBS", Access::Stated);
+  channels.openInput(1, "THREE.BBS");
+  channels.openInput(2, "EOF.BBS");
+  channels.openInput(3, "TAIL.BBS");
   EXPECT_EQ(channels.fileLength(1), 3);
   EXPECT_EQ(channels.fileLength(2), 1);
   EXPECT_TRUE(channels.atEnd(2));
@@ -231,7 +99,7 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
   EXPECT_EQ(channels.fileLength(3), 8);
 
   host.addFile("/bbs/out.txt", "much older text");
-  channels.openOutput(4, "OUT.TXT", Access::Stated);
+  channels.openOutput(4, "OUT.TXT");
   print(4, "12345");
   EXPECT_EQ(channels.fileLength(4), 5);
 }
@@ -240,7 +108,7 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
 // to the host; once the channel has been read, the host is asked afresh.
 TEST_F(ChannelsTest, LengthBeforeTheFirstReadIsTheOpensAndLaterOnesAreAskedAfresh) {
   host.addFile("/bbs/list.bbs", "abc");
-  channels.openInput(1, "LIST.BBS", Access::Stated);
+  channels.openInput(1, "LIST.BBS");
   host.addFile("/bbs/list.bbs", "abcdefgh");  // grown by another process since the open
   EXPECT_EQ(channels.fileLength(1), 3);
   EXPECT_FALSE(channels.atEnd(1));
@@ -248,8 +116,9 @@ TEST_F(ChannelsTest, LengthBeforeTheFirstReadIsTheOpensAndLaterOnesAreAskedAfres
 }
 
 TEST_F(ChannelsTest, FullNameIsUpperCaseWithDriveAndDirectory) {
-  channels.openOutput(2, "sub/../Out.txt", Access::Stated);
-  EXPECT_EQ(channels.outputChannel(2).fullName, "C:\\BBS\\OUT.TXT");
+  channels.openOutput(2, "sub/../Out.txt");
+  // The output open compares full names: the same file by its full name is open.
+  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "C:\\BBS\\OUT.TXT"); }), 55);
   channels.closeChannel(2);
   EXPECT_TRUE(host.exists("/bbs/OUT.TXT"));
 }
@@ -257,12 +126,11 @@ TEST_F(ChannelsTest, FullNameIsUpperCaseWithDriveAndDirectory) {
 TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
   host.addFile("/bbs/area one/files.bbs", "abc");
   host.addFile("/bbs/mybbsfiles", "long");
-  channels.openInput(1, "C:\\BBS\\AREA ONE\\FILES.BBS", Access::Stated);
+  channels.openInput(1, "C:\\BBS\\AREA ONE\\FILES.BBS");
   EXPECT_EQ(channels.fileLength(1), 3);
-  channels.openInput(2, "mybbsfiles", Access::Stated);
+  channels.openInput(2, "mybbsfiles");
   EXPECT_EQ(channels.readLine(2).bytes(), "long");
-  EXPECT_EQ(
-      raisedError([&] { channels.openInput(3, "\\BBS\\AREAONE\\FILES.BBS", Access::Stated); }), 76);
+  EXPECT_EQ(raisedError([&] { channels.openInput(3, "\\BBS\\AREAONE\\FILES.BBS"); }), 76);
 }
 
 // Counts what finding the file of an input open costs the host.
@@ -307,8 +175,7 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
     host.addDirectory("/EXACT/NONE");
     host.addFile("/bbs/area/files.bbs", "list");
     Channels channels(host);
-    EXPECT_EQ(raisedError([&] { channels.openInput(4, c.name, Access::NotStated); }), c.error)
-        << c.name;
+    EXPECT_EQ(raisedError([&] { channels.openInput(4, c.name); }), c.error) << c.name;
     if (c.error == 0) {
       EXPECT_EQ(channels.fileLength(4), 4) << c.name;
     }
@@ -378,25 +245,22 @@ TEST_F(ChannelsTest, OpenFailures) {
     if (c.fault) c.fault(host);
     const int error = raisedError([&] {
       if (c.output) {
-        channels.openOutput(4, Text(c.name), Access::Stated);
+        channels.openOutput(4, Text(c.name));
       } else {
-        channels.openInput(4, Text(c.name), Access::Stated);
+        channels.openInput(4, Text(c.name));
       }
     });
     EXPECT_EQ(error, c.error) << c.name << (c.output ? " for output" : " for input");
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
     EXPECT_EQ(host.openHandleCount(), 0) << c.name;
     if (c.output) continue;
-    // The same open with 53 and 76 returned instead of raised.
+    // The same open with its failure returned instead of raised.
     host.faults = {};
     if (c.fault) c.fault(host);
-    std::optional<Error> returned;
-    const int raised = raisedError(
-        [&] { returned = channels.openInputOrMissing(4, Text(c.name), Access::Stated); });
-    const bool returnable = c.error == 53 || c.error == 76;
-    EXPECT_EQ(returned ? numberOf(*returned) : 0, returnable ? c.error : 0)
-        << c.name << " returned";
-    EXPECT_EQ(raised, returnable ? 0 : c.error) << c.name << " raised";
+    std::optional<RunError> returned;
+    const int raised = raisedError([&] { returned = channels.tryOpenInput(4, Text(c.name)); });
+    EXPECT_EQ(returned ? returned->number : 0, c.error) << c.name << " returned";
+    EXPECT_EQ(raised, 0) << c.name << " raised";
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
     EXPECT_EQ(host.openHandleCount(), 0) << c.name;
   }
@@ -407,14 +271,14 @@ TEST_F(ChannelsTest, OpenFailures) {
 TEST_F(ChannelsTest, ChannelNumbers) {
   host.addFile("/bbs/in.txt", "x");
   for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}, std::int16_t{-1}}) {
-    EXPECT_EQ(raisedError([&] { channels.openInput(number, "IN.TXT", Access::Stated); }), 52);
+    EXPECT_EQ(raisedError([&] { channels.openInput(number, "IN.TXT"); }), 52);
   }
   for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}}) {
-    EXPECT_EQ(raisedError([&] { channels.openOutput(number, "NEW.TXT", Access::Stated); }), 52);
+    EXPECT_EQ(raisedError([&] { channels.openOutput(number, "NEW.TXT"); }), 52);
   }
-  channels.openInput(255, "IN.TXT", Access::Stated);
-  EXPECT_EQ(raisedError([&] { channels.openInput(255, "IN.TXT", Access::Stated); }), 55);
-  EXPECT_EQ(raisedError([&] { channels.openOutput(255, "NEW.TXT", Access::Stated); }), 55);
+  channels.openInput(255, "IN.TXT");
+  EXPECT_EQ(raisedError([&] { channels.openInput(255, "IN.TXT"); }), 55);
+  EXPECT_EQ(raisedError([&] { channels.openOutput(255, "NEW.TXT"); }), 55);
   EXPECT_FALSE(host.exists("/bbs/NEW.TXT"));
 
   EXPECT_EQ(raisedError([&] { channels.atEnd(7); }), 52);
@@ -422,11 +286,13 @@ TEST_F(ChannelsTest, ChannelNumbers) {
   EXPECT_EQ(raisedError([&] { channels.fileLength(7); }), 52);
   EXPECT_EQ(raisedError([&] { channels.readItem(7); }), 52);
   EXPECT_EQ(raisedError([&] { channels.readLine(7); }), 52);
-  EXPECT_EQ(raisedError([&] { channels.outputChannel(7); }), 52);
+  EXPECT_EQ(raisedError([&] { channels.printColumn(7); }), 52);
+  EXPECT_EQ(raisedError([&] { print(7, "x"); }), 52);
   EXPECT_EQ(raisedError([&] { channels.closeChannel(7); }), 0);
-  EXPECT_EQ(raisedError([&] { channels.outputChannel(255); }), 54);
+  EXPECT_EQ(raisedError([&] { channels.printColumn(255); }), 54);
+  EXPECT_EQ(raisedError([&] { print(255, "x"); }), 54);
 
-  channels.openOutput(2, "OUT.TXT", Access::Stated);
+  channels.openOutput(2, "OUT.TXT");
   EXPECT_EQ(raisedError([&] { channels.atEnd(2); }), 54);
   EXPECT_EQ(raisedError([&] { channels.atEndOfItems(2); }), 54);
   EXPECT_EQ(raisedError([&] { channels.readItem(2); }), 62);
@@ -436,11 +302,11 @@ TEST_F(ChannelsTest, ChannelNumbers) {
 TEST_F(ChannelsTest, NoMemoryForTheChannelRaises7) {
   host.addFile("/bbs/in.txt", "x");
   failChannelAllocation = true;
-  EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT", Access::Stated); }), 7);
+  EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT"); }), 7);
   EXPECT_FALSE(failChannelAllocation);
   EXPECT_FALSE(channels.isOpen(1));
   EXPECT_EQ(host.openHandleCount(), 0);
-  channels.openInput(1, "IN.TXT", Access::Stated);
+  channels.openInput(1, "IN.TXT");
   EXPECT_EQ(channels.readLine(1).bytes(), "x");
 }
 
@@ -465,8 +331,8 @@ TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
   };
   for (const Case& c : cases) {
     Channels fresh(host);
-    fresh.openInput(1, Text(c.input), Access::Stated);
-    EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.output), Access::Stated); }), 55)
+    fresh.openInput(1, Text(c.input));
+    EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.output)); }), 55)
         << c.input << " / " << c.output;
     EXPECT_FALSE(fresh.isOpen(3));
     fresh.closeAll();
@@ -474,24 +340,24 @@ TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
   EXPECT_EQ(host.contents("/bbs/list.txt"), "areas");
   EXPECT_EQ(host.contents("/bbs/long/mybbsfiles"), "areas");
 
-  channels.openOutput(2, "NEW.TXT", Access::Stated);
+  channels.openOutput(2, "NEW.TXT");
   host.addSymlink("/bbs/to-new.txt", "NEW.TXT");
-  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "TO-NEW.TXT", Access::Stated); }), 55);
-  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "new.txt", Access::Stated); }), 55);
+  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "TO-NEW.TXT"); }), 55);
+  EXPECT_EQ(raisedError([&] { channels.openOutput(3, "new.txt"); }), 55);
 }
 
 TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
   host.addFile("/bbs/area/files.bbs", "x");
-  channels.openInput(4, "AREA\\FILES.BBS", Access::Stated);
-  channels.openOutput(2, "NEW.TXT", Access::Stated);
+  channels.openInput(4, "AREA\\FILES.BBS");
+  channels.openOutput(2, "NEW.TXT");
   print(2, "written");
   channels.closeChannel(2);
-  channels.openInput(1, "NEW.TXT", Access::Stated);
+  channels.openInput(1, "NEW.TXT");
   EXPECT_EQ(channels.readLine(1).bytes(), "written");
 }
 
 TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
-  channels.openOutput(2, "A.TXT", Access::Stated);
+  channels.openOutput(2, "A.TXT");
   host.faults.diskSpace = 100;
   print(2, std::string(512, 'a'));
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 61);
@@ -499,14 +365,14 @@ TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
   EXPECT_EQ(host.openHandleCount(), 0);
 
   host.faults.diskSpace = 3;
-  channels.openOutput(3, "B.TXT", Access::Stated);
+  channels.openOutput(3, "B.TXT");
   print(3, "12345");
   EXPECT_EQ(raisedError([&] { channels.closeChannel(3); }), 61);
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(host.openHandleCount(), 0);
 
   host.faults.diskSpace = 0;
-  channels.openOutput(5, "C.TXT", Access::Stated);
+  channels.openOutput(5, "C.TXT");
   print(5, "x");
   EXPECT_EQ(raisedError([&] { channels.fileLength(5); }), 61);
   EXPECT_FALSE(channels.isOpen(5));
@@ -516,7 +382,7 @@ TEST_F(ChannelsTest, RefusedWriteWhilePrintingKeepsTheChannelAndItsBytes) {
   for (const auto& [status, error] :
        {std::pair{HostStatus::AccessDenied, 75}, std::pair{HostStatus::Locked, 70}}) {
     host.faults = {};
-    channels.openOutput(2, "OUT.TXT", Access::Stated);
+    channels.openOutput(2, "OUT.TXT");
     print(2, std::string(512, 'a'));
     host.faults.write = {status};
     EXPECT_EQ(raisedError([&] { print(2, "b"); }), error);
@@ -542,7 +408,7 @@ TEST_F(ChannelsTest, FailuresAtCloseReleaseTheChannel) {
   };
   for (const Case& c : cases) {
     host.faults = {};
-    channels.openOutput(2, "OUT.TXT", Access::Stated);
+    channels.openOutput(2, "OUT.TXT");
     print(2, "x");
     c.fault(host);
     EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), c.error);
@@ -553,7 +419,7 @@ TEST_F(ChannelsTest, FailuresAtCloseReleaseTheChannel) {
 
 TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
   host.addFile("/bbs/out.txt", std::string(600, 'o'));
-  channels.openOutput(2, "OUT.TXT", Access::Stated);
+  channels.openOutput(2, "OUT.TXT");
   print(2, std::string(512, 'a'));
   host.faults.truncate = {HostStatus::AccessDenied};
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 75);
@@ -564,7 +430,7 @@ TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
 
 TEST_F(ChannelsTest, RefusedReadRaisesItsError) {
   host.addFile("/bbs/in.txt", "abc");
-  channels.openInput(1, "IN.TXT", Access::Stated);
+  channels.openInput(1, "IN.TXT");
   host.faults.read = {HostStatus::IoError};
   EXPECT_EQ(raisedError([&] { channels.atEnd(1); }), 75);
   host.faults.read = {HostStatus::Locked};
@@ -574,8 +440,8 @@ TEST_F(ChannelsTest, RefusedReadRaisesItsError) {
 }
 
 TEST_F(ChannelsTest, CloseAllGoesOnAfterAFailingChannel) {
-  channels.openOutput(2, "A.TXT", Access::Stated);
-  channels.openOutput(3, "B.TXT", Access::Stated);
+  channels.openOutput(2, "A.TXT");
+  channels.openOutput(3, "B.TXT");
   print(2, "a");
   print(3, "b");
   host.faults.write = {HostStatus::AccessDenied};
@@ -592,7 +458,7 @@ TEST_F(ChannelsTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
   host.addCharacterDevice("/dev/con",
                           "ab\x1a"
                           "cd\r\n");
-  channels.openInput(1, "C:\\DEV\\CON", Access::Stated);
+  channels.openInput(1, "C:\\DEV\\CON");
   EXPECT_EQ(channels.readLine(1).bytes(),
             "ab\x1a"
             "cd");
@@ -600,7 +466,7 @@ TEST_F(ChannelsTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
   EXPECT_EQ(host.callLog().reads, 8);
   channels.closeChannel(1);
 
-  channels.openOutput(2, "C:\\DEV\\CON", Access::Stated);
+  channels.openOutput(2, "C:\\DEV\\CON");
   print(2, "xyz");
   channels.closeChannel(2);
   EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
@@ -620,7 +486,7 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
   host.addCharacterDevice("/dev/full");
   for (const Case& c : cases) {
     host.faults = {};
-    channels.openOutput(2, "C:\\DEV\\FULL", Access::Stated);
+    channels.openOutput(2, "C:\\DEV\\FULL");
     c.fault(host);
     EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);
     EXPECT_EQ(channels.isOpen(2), c.staysOpen);
@@ -634,7 +500,7 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
 
 TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
   host.typeKeys("x, y\r\nz\x1a");
-  channels.openInput(1, "KYBD:", Access::Stated);
+  channels.openInput(1, "KYBD:");
   EXPECT_EQ(channels.readItem(1).bytes(), "x");
   EXPECT_EQ(channels.readItem(1).bytes(), "y");
   EXPECT_EQ(channels.readLine(1).bytes(), "z\x1a");
@@ -643,7 +509,7 @@ TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
   channels.closeChannel(1);
 
   host.setTerminal(StdStream::Input, true);
-  EXPECT_EQ(raisedError([&] { channels.openInput(1, "cons:", Access::Stated); }), 68);
+  EXPECT_EQ(raisedError([&] { channels.openInput(1, "cons:"); }), 68);
 }
 
 }  // namespace

@@ -1,24 +1,26 @@
-// Fuzzes the item and line readers: a script of reads over random file bytes,
-// run on a file (512-byte buffer) and on a character device (1-byte buffer)
-// that holds the same bytes up to the first byte 26. Both must give the same
-// values and errors; every value fits a text; an exhausted channel stays so.
+// Fuzzes the item and line readers: a script of reads over random bytes, read
+// as a file's (512-byte blocks) and as a character device's (one byte at a
+// time) that holds the same bytes up to the first byte 26. Both must give the
+// same values and errors; every value fits a text; an exhausted source stays
+// so.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
-#include "host/fake_host.h"
-#include "files/channels.h"
 #include "errors/run_error.h"
+#include "files/string_source.h"
+#include "files/text_reader.h"
+#include "fuzz/fuzz_check.h"
 
 namespace kelpod3 {
 namespace {
 
 constexpr std::size_t kMaxFileSize = 40'000;
 constexpr int kMaxDrainSteps = 4'000;
+constexpr int kTooLong = numberOf(Error::IllegalFunctionCall);
+constexpr int kPastEnd = numberOf(Error::InputPastEndOfFile);
 
 enum class Read : std::uint8_t { Item, Line, AtEnd, AtEndOfItems };
 
@@ -31,17 +33,8 @@ struct Outcome {
 
 class ScriptRun {
  public:
-  ScriptRun(const std::string& bytes, bool device) {
-    host_.addDirectory("/fuzz");
-    host_.setCurrentDirectory("/fuzz");
-    if (device) {
-      host_.addCharacterDevice("/fuzz/IN.TXT", bytes);
-    } else {
-      host_.addFile("/fuzz/IN.TXT", bytes);
-    }
-    channels_.emplace(host_);  // after the working directory is set
-    channels_->openInput(1, "in.txt", Access::Stated);
-  }
+  ScriptRun(const std::string& bytes, bool device)
+      : source_(bytes, device ? StringSource::Kind::CharacterDevice : StringSource::Kind::File) {}
 
   // One read, checked against what the reads before it showed.
   Outcome step(Read read) {
@@ -49,46 +42,41 @@ class ScriptRun {
     try {
       switch (read) {
         case Read::Item:
-          outcome.value = std::string(channels_->readItem(1).bytes());
+          outcome.value = std::string(reader_.readItem(source_).bytes());
           break;
         case Read::Line:
-          outcome.value = std::string(channels_->readLine(1).bytes());
+          outcome.value = std::string(reader_.readLine(source_).bytes());
           break;
         case Read::AtEnd:
-          outcome.atEnd = channels_->atEnd(1);
+          outcome.atEnd = TextReader::atEnd(source_);
           break;
         case Read::AtEndOfItems:
-          outcome.atEnd = channels_->atEndOfItems(1);
+          outcome.atEnd = TextReader::atEndOfItems(source_);
           break;
       }
     } catch (const RunError& error) {
       outcome.error = error.number;
     }
-    require(outcome.error == 0 || outcome.error == 5 || outcome.error == 62,
+    require(outcome.error == 0 || outcome.error == kTooLong || outcome.error == kPastEnd,
             "a read raises only 5 or 62");
     require(outcome.value.size() < static_cast<std::size_t>(Text::kMaxLength),
             "a value holds at most 32766 bytes");
     if (exhausted_) {
-      require(outcome.error == 62 || outcome.atEnd, "an exhausted channel stays exhausted");
+      require(outcome.error == kPastEnd || outcome.atEnd, "an exhausted source stays exhausted");
     }
-    exhausted_ = exhausted_ || outcome.error == 62 || outcome.atEnd;
+    exhausted_ = exhausted_ || outcome.error == kPastEnd || outcome.atEnd;
     return outcome;
   }
 
   bool exhausted() const { return exhausted_; }
 
-  ~ScriptRun() {
-    channels_->closeAll();
-    require(host_.openHandleCount() == 0, "closeAll closes the file");
-  }
-
  private:
-  FakeHost host_;
-  std::optional<Channels> channels_;
+  StringSource source_;
+  TextReader reader_;
   bool exhausted_ = false;
 };
 
-// The script, then reads taken from it in turn until the channel is used up.
+// The script, then reads taken from it in turn until the source is used up.
 std::vector<Outcome> runScript(const std::string& bytes, bool device,
                                const std::vector<Read>& script) {
   ScriptRun run(bytes, device);

@@ -17,15 +17,16 @@ CodePlace CodePlace::of(const std::source_location& where) {
           static_cast<std::uint16_t>(where.line())};
 }
 
-Place ErrorTrap::route(const RunError& error) {
-  currentError_ = error.number;
-  if (handling_ || error.number > 255 || !handler_) endFatally(error.number, statementPlace());
+Place ErrorTrap::route(const TrappedError& trapped) {
+  const std::uint16_t number = trapped.error.number;
+  currentError_ = number;
+  if (handling_ || number > 255 || !handler_) endFatally(number, statementPlace());
   handling_ = true;
   handledPlace_ = statementPlace();
   try {
-    return handler_(error);
+    return handler_(trapped);
   } catch (const RunError& inner) {
-    return route(inner);
+    return route(TrappedError{inner});  // a handler that raises is still handling
   }
 }
 

@@ -1,7 +1,7 @@
-// The one error trap of the run, and the one place that decides where a raised
-// error goes (`route`). Unarmed: every error ends the run with the fatal
-// report. Armed: a numbered error goes to the handler, which must finish with
-// `resumeAt`. Handling: every error, and the normal end, are fatal.
+// The one error trap of the run: `route` decides where an error goes.
+// Unarmed: every error ends the run with the fatal report. Armed: a numbered
+// error goes to the handler, which finishes with `resumeAt` (or ends the run).
+// Handling: every error, and the normal end, are fatal.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,19 @@
 
 namespace kelpod3 {
 
-// A place where the program resumes after handling an error. The program
-// defines its own places; the trap only hands them back.
+// A place where the program resumes after handling an error, and where the
+// program met an error. The program defines its own places and origins; the
+// trap only hands them back and on.
 using Place = int;
+using Origin = int;
+
+// An error on its way to the trap: a raised one (`kRaised`), or one that a
+// statement returned as a value, with that statement's origin.
+constexpr Origin kRaised = 0;
+struct TrappedError {
+  RunError error;
+  Origin origin = kRaised;
+};
 
 // The address of a failing statement as the fatal report shows it: a 16-bit
 // hash of the source file's name and the statement's line.
@@ -32,20 +42,17 @@ struct FatalEnd {
 
 class ErrorTrap {
  public:
-  using Handler = std::function<Place(const RunError&)>;
+  using Handler = std::function<Place(const TrappedError&)>;
 
   void armTrap(Handler handler) { handler_ = std::move(handler); }
   bool armed() const { return static_cast<bool>(handler_); }
   bool handling() const { return handling_; }
   std::int16_t errorNumber() const { return static_cast<std::int16_t>(currentError_); }
 
-  // Where an error goes: a raised one, caught by the run driver, or one
-  // handed over as a value by a caller that meets it too routinely to raise
-  // it (a missing file list). When the trap is armed and not handling, the
-  // handler runs and the place it resumes at is returned; otherwise FatalEnd
-  // is thrown. An error raised by the handler itself comes back here, finds
-  // the trap handling, and ends the run with its own number.
-  Place route(const RunError& error);
+  // Armed and not handling, for a number up to 255: the handler runs and the
+  // place it resumes at is returned. Otherwise FatalEnd is thrown, and so it
+  // is for an error that the handler raises (its own number).
+  Place route(const TrappedError& trapped);
 
   // Ends the handling and returns `place`; error 20 when nothing is handled.
   Place resumeAt(Place place);

@@ -27,19 +27,19 @@ State stateOf(const ErrorTrap& trap) {
 // Brings a trap into `state`; its handler records what it saw and resumes.
 void enter(ErrorTrap& trap, State state, std::optional<int>& handled) {
   if (state == State::Unarmed) return;
-  trap.armTrap([&trap, &handled](const RunError& error) {
-    handled = error.number;
+  trap.armTrap([&trap, &handled](const TrappedError& trapped) {
+    handled = trapped.error.number;
     return trap.resumeAt(kResumed);
   });
   if (state == State::Handling) {
     // A handler that leaves without resuming keeps the trap handling.
-    trap.armTrap([](const RunError&) -> Place { throw 0; });
+    trap.armTrap([](const TrappedError&) -> Place { throw 0; });
     try {
-      trap.route(RunError{53});
+      trap.route({RunError{53}});
     } catch (int) {
     }
-    trap.armTrap([&trap, &handled](const RunError& error) {
-      handled = error.number;
+    trap.armTrap([&trap, &handled](const TrappedError& trapped) {
+      handled = trapped.error.number;
       return trap.resumeAt(kResumed);
     });
   }
@@ -50,27 +50,27 @@ Outcome apply(ErrorTrap& trap, Event event) {
   try {
     switch (event) {
       case Event::Error5:
-        outcome.resumedAt = trap.route(RunError{5});
+        outcome.resumedAt = trap.route({RunError{5}});
         break;
       case Event::Error300:
-        outcome.resumedAt = trap.route(RunError{300});
+        outcome.resumedAt = trap.route({RunError{300}});
         break;
       case Event::ResumeAt:
         try {
           outcome.resumedAt = trap.resumeAt(kResumed);
         } catch (const RunError& error) {
-          outcome.resumedAt = trap.route(error);
+          outcome.resumedAt = trap.route({error});
         }
         break;
       case Event::EndRun:
         try {
           trap.endRun();
         } catch (const RunError& error) {
-          outcome.resumedAt = trap.route(error);
+          outcome.resumedAt = trap.route({error});
         }
         break;
       case Event::ArmAgain:
-        trap.armTrap([](const RunError&) { return Place{99}; });
+        trap.armTrap([](const TrappedError&) { return Place{99}; });
         break;
     }
   } catch (const FatalEnd& end) {
@@ -124,20 +124,36 @@ TEST(ErrorTrapTest, ErrorNumberLastsForTheHandlingOnly) {
   ErrorTrap trap;
   EXPECT_EQ(trap.errorNumber(), 0);
   std::int16_t seen = 0;
-  trap.armTrap([&](const RunError&) {
+  trap.armTrap([&](const TrappedError&) {
     seen = trap.errorNumber();
     return trap.resumeAt(kResumed);
   });
-  EXPECT_EQ(trap.route(RunError{76}), kResumed);
+  EXPECT_EQ(trap.route({RunError{76}}), kResumed);
   EXPECT_EQ(seen, 76);
   EXPECT_EQ(trap.errorNumber(), 0);
 }
 
+TEST(ErrorTrapTest, TheHandlerGetsTheErrorWithItsOrigin) {
+  constexpr Origin kReturnedByAStatement = 3;
+  ErrorTrap trap;
+  std::optional<TrappedError> seen;
+  trap.armTrap([&](const TrappedError& trapped) {
+    seen = trapped;
+    return trap.resumeAt(kResumed);
+  });
+  for (const Origin origin : {kRaised, kReturnedByAStatement}) {
+    EXPECT_EQ(trap.route({RunError{75}, origin}), kResumed);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->error.number, 75);
+    EXPECT_EQ(seen->origin, origin);
+  }
+}
+
 TEST(ErrorTrapTest, AnErrorInsideTheHandlerIsReportedInsteadOfTheHandledOne) {
   ErrorTrap trap;
-  trap.armTrap([](const RunError&) -> Place { raiseError(Error::DiskFull); });
+  trap.armTrap([](const TrappedError&) -> Place { raiseError(Error::DiskFull); });
   try {
-    trap.route(RunError{53});
+    trap.route({RunError{53}});
     FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.number, 61);
@@ -156,7 +172,8 @@ TEST(ErrorTrapTest, TheReportNamesTheStatementThatFailed) {
   EXPECT_NE(atFirst.offset, atSecond.offset);
   EXPECT_EQ(atFirst.offset, first.line());
   try {
-    trap.route(RunError{5});
+    trap.route({RunError{5}});
+    FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.place.offset, atSecond.offset);
   }
@@ -166,13 +183,13 @@ TEST(ErrorTrapTest, AHandlerThatLeavesTheErrorReportsItWhereItWasRaised) {
   ErrorTrap trap;
   auto failing = std::source_location::current();
   auto handler = std::source_location::current();
-  trap.armTrap([&](const RunError&) -> Place {
+  trap.armTrap([&](const TrappedError&) -> Place {
     trap.noteStatement(handler);
     trap.endWithHandledError();
   });
   trap.noteStatement(failing);
   try {
-    trap.route(RunError{62});
+    trap.route({RunError{62}});
     FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.number, 62);

@@ -28,7 +28,7 @@ class RunEndTest : public testing::Test {
     try {
       throw RunError{static_cast<std::uint16_t>(number)};
     } catch (const RunError& error) {
-      runtime.trap.route(error);
+      runtime.trap.route(TrappedError{error});
     }
   }
 
@@ -37,7 +37,7 @@ class RunEndTest : public testing::Test {
 
 TEST_F(RunEndTest, NormalEndClosesEverythingWithStatusZero) {
   int status = end([](Runtime& runtime) {
-    runtime.channels.openOutput(2, "OUT.TXT", Access::Stated);
+    runtime.channels.openOutput(2, "OUT.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "kept");
     runtime.trap.endRun();
   });
@@ -67,16 +67,16 @@ TEST_F(RunEndTest, NumbersWithoutARowAreUnprintable) {
 
 TEST_F(RunEndTest, EndWhileHandlingReportsNoResume) {
   int status = end([](Runtime& runtime) {
-    runtime.trap.armTrap([](const RunError&) { return Place{1}; });
+    runtime.trap.armTrap([](const TrappedError&) { return Place{1}; });
     try {
       raiseError(Error::FileNotFound);
     } catch (const RunError& error) {
-      runtime.trap.route(error);  // the handler leaves without resuming
+      runtime.trap.route(TrappedError{error});  // the handler leaves without resuming
     }
     try {
       runtime.trap.endRun();
     } catch (const RunError& error) {
-      runtime.trap.route(error);
+      runtime.trap.route(TrappedError{error});
     }
   });
   EXPECT_EQ(status, 19);
@@ -88,7 +88,7 @@ TEST_F(RunEndTest, FailedStartKeepsOldContentsButAStartedScanDoesNot) {
     SCOPED_TRACE(scanBegun);
     host.addFile("/run/OUT.TXT", "old contents");
     int status = end([scanBegun](Runtime& runtime) {
-      runtime.channels.openOutput(2, "OUT.TXT", Access::Stated);
+      runtime.channels.openOutput(2, "OUT.TXT");
       if (scanBegun) runtime.markScanBegun();
       fail(runtime, 62);
     });
@@ -99,8 +99,8 @@ TEST_F(RunEndTest, FailedStartKeepsOldContentsButAStartedScanDoesNot) {
 
 TEST_F(RunEndTest, AnErrorWhileClosingIsReportedAndTheOtherChannelsStillClose) {
   int status = end([this](Runtime& runtime) {
-    runtime.channels.openOutput(2, "A.TXT", Access::Stated);
-    runtime.channels.openOutput(3, "B.TXT", Access::Stated);
+    runtime.channels.openOutput(2, "A.TXT");
+    runtime.channels.openOutput(3, "B.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "aaaa");
     runtime.printer.printLine(PrintTarget::channel(3), "bbbb");
     host.faults.diskSpace = 3;  // A.TXT gets 3 of its 6 bytes, B.TXT none

@@ -1,10 +1,9 @@
-// Printing texts and numbers to a print target, and the console's screen
-// operations. Every operation on a channel checks the target before it writes
-// any byte: 52 for a number that is not open, 54 for a channel open for input.
+// Printing texts and numbers to a print target. Every operation on a channel
+// checks the target before it writes any byte: 52 for a number that is not
+// open, 54 for a channel open for input.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "files/channels.h"
@@ -31,13 +30,8 @@ class Printer {
   // a line end first when the print position is already beyond it.
   void tabTo(PrintTarget target, std::int16_t column);
 
-  void clearScreen();
-  void locate(std::optional<int> row, std::optional<int> column, std::optional<int> shown,
-              std::optional<int> start, std::optional<int> stop);
-
  private:
   void placeItem(PrintTarget target, std::string_view item, bool endLine);
-  void writeToChannel(Channel& channel, std::string_view bytes);
 
   Console& console_;
   Channels& channels_;

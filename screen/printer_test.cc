@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "errors/raised_error_testing.h"
+#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -25,14 +25,14 @@ FakeHost& prepared(FakeHost& host, bool terminal) {
 // 2 open for output on C:\OUT.TXT and channel 1 open for input.
 struct Printing {
   explicit Printing(bool terminal = true) : console(prepared(host, terminal)) {
-    channels.openInput(1, "C:\\IN.TXT", Access::Stated);
-    channels.openOutput(2, "C:\\OUT.TXT", Access::Stated);
+    channels.openInput(1, "C:\\IN.TXT");
+    channels.openOutput(2, "C:\\OUT.TXT");
   }
 
   // The print column counted from 0, on the console or channel 2.
   int column(PrintTarget target) {
     if (target.isConsole()) return console.printColumn();
-    return channels.outputChannel(2).printColumn;
+    return channels.printColumn(2);
   }
   // Brings the print position of the first line to `printColumn`.
   void startAt(PrintTarget target, int printColumn) {
@@ -216,7 +216,7 @@ TEST(PrinterChannel, EveryOperationChecksTheTargetBeforeWriting) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "operation " << operation << " on channel " << c.channel);
       Printing printing;
-      printing.channels.openOutput(3, "C:\\CLOSED.TXT", Access::Stated);
+      printing.channels.openOutput(3, "C:\\CLOSED.TXT");
       printing.channels.closeChannel(3);
       EXPECT_EQ(raisedError([&] {
                   operations[operation](printing.printer, PrintTarget::channel(c.channel));

@@ -1,0 +1,75 @@
+// One open channel: its file, its mode and its own buffer (512 bytes, 1 for
+// a character device), which an input fills as the byte source of the
+// readers and an output fills with printed bytes until a write-out. Only the
+// channel table (files/channels.cc) and the write-out use it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "files/byte_source.h"
+#include "files/print_column.h"
+#include "host/host.h"
+
+namespace kelpod3 {
+
+enum class ChannelMode { Input, Output };
+
+class Channel final : public ByteSource {
+ public:
+  static constexpr std::size_t kBufferSize = 512;
+
+  Channel(Host& host, std::int16_t channelNumber, ChannelMode channelMode, std::string name)
+      : number(channelNumber), mode(channelMode), fullName(std::move(name)), host_(host) {}
+
+  // A host character device, or standard input: one byte at a time, and
+  // byte 26 is data.
+  void becomeCharacterDevice() {
+    characterDevice = true;
+    capacity_ = 1;
+    readByte26AsData();
+  }
+
+  // Output: the room left in the buffer, and the bytes waiting in it.
+  std::size_t room() const { return capacity_ - waiting_; }
+  std::string_view unwritten() const { return std::string_view(buffer_.data(), waiting_); }
+  void emptyBuffer() { waiting_ = 0; }
+  // Puts printed bytes that fit the room into the buffer.
+  void store(std::string_view bytes) {
+    std::memcpy(buffer_.data() + waiting_, bytes.data(), bytes.size());
+    waiting_ += bytes.size();
+    receivedBytes = true;
+    printColumn = columnAfter(printColumn, bytes);
+  }
+
+  const std::int16_t number;
+  const ChannelMode mode;
+  const std::string fullName;    // DOS form, upper case, at most 129 characters
+  std::optional<FileId> fileId;  // the host file, when it could be told
+  FileHandle handle = -1;        // -1 for standard input
+  bool characterDevice = false;
+  bool fromStandardInput = false;  // KYBD: or CONS:
+  bool truncatePending = false;    // output: old contents not cut off yet
+  bool receivedBytes = false;      // output: some byte was printed to it
+  std::uint8_t printColumn = 0;
+  // Input: the length the open saw, the answer to a length asked before the
+  // first read; forgotten at the first read.
+  std::optional<std::int64_t> lengthAtOpen;
+
+ private:
+  // Input: the next block of the file, or the next key of standard input.
+  std::string_view refill() override;
+
+  Host& host_;
+  std::size_t capacity_ = kBufferSize;
+  std::size_t waiting_ = 0;
+  std::array<char, kBufferSize> buffer_{};
+};
+
+}  // namespace kelpod3

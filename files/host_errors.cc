@@ -1,0 +1,36 @@
+#include "files/host_errors.h"
+
+namespace kelpod3 {
+
+Error refusalError(HostStatus status) {
+  return status == HostStatus::Locked ? Error::PermissionDenied : Error::PathFileAccessError;
+}
+
+Error openError(HostStatus status, Error otherwise) {
+  switch (status) {
+    case HostStatus::NoSuchDirectory:
+      return Error::PathNotFound;
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+      return Error::PathFileAccessError;
+    case HostStatus::Locked:
+      return Error::PermissionDenied;
+    default:
+      return otherwise;
+  }
+}
+
+Error createError(HostStatus status) {
+  switch (status) {
+    case HostStatus::DirectoryFull:
+    case HostStatus::NoSpace:
+    case HostStatus::TooManyOpen:
+      return Error::TooManyFiles;
+    case HostStatus::NotFound:
+      return Error::FileNotFound;
+    default:
+      return openError(status, Error::PathFileAccessError);
+  }
+}
+
+}  // namespace kelpod3

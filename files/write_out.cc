@@ -1,0 +1,35 @@
+#include "files/write_out.h"
+
+#include "files/host_errors.h"
+
+namespace kelpod3 {
+
+namespace {
+
+// The cut-off and the write; the error met, if any.
+std::optional<Error> writeToFile(Host& host, Channel& channel) {
+  if (channel.truncatePending) {
+    const HostStatus cut = host.truncateFile(channel.handle);
+    if (cut != HostStatus::Ok) return refusalError(cut);
+    channel.truncatePending = false;
+  }
+  const std::string_view bytes = channel.unwritten();
+  if (bytes.empty()) return std::nullopt;
+  const HostResult<std::size_t> written =
+      host.writeFile(channel.handle, bytes.data(), bytes.size());
+  if (!written.ok() && written.status != HostStatus::NoSpace) return refusalError(written.status);
+  channel.emptyBuffer();
+  if (written.ok() && written.value == bytes.size()) return std::nullopt;
+  return Error::DiskFull;
+}
+
+}  // namespace
+
+std::optional<WriteOutFailure> writeOut(Host& host, Channel& channel) {
+  const std::optional<Error> error = writeToFile(host, channel);
+  if (!error) return std::nullopt;
+  const bool diskFull = *error == Error::DiskFull;
+  return WriteOutFailure{channel.characterDevice ? Error::DeviceIoError : *error, diskFull};
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,23 @@
+// The write-out of an output channel: its old contents cut off while that is
+// pending, then its waiting bytes written to its file; and what a failure
+// costs. A full disk loses the bytes the file did not take (61); a refused
+// write or cut-off keeps the bytes waiting and the cut-off pending (70, 75).
+// A character device reports either failure as 57.
+#pragma once
+
+#include <optional>
+
+#include "errors/run_error.h"
+#include "files/channel.h"
+#include "host/host.h"
+
+namespace kelpod3 {
+
+struct WriteOutFailure {
+  Error reported;
+  bool diskFull;  // the file takes no more: its channel is to be closed
+};
+
+std::optional<WriteOutFailure> writeOut(Host& host, Channel& channel);
+
+}  // namespace kelpod3
