@@ -13,6 +13,8 @@
 // devices. Host character devices reached by their host names (C:\DEV\NULL)
 // are files like any other, with a 1-byte buffer and no end at byte 26.
 // Access stated never raises 73: this host always offers file sharing.
+// The drive table is read from the environment when the table is made, which
+// throws OutsideDriveC when drive C: can have no current directory.
 #pragma once
 
 #include <array>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors/run_error.h"
 #include "host/host.h"
@@ -83,6 +86,8 @@ class Channels {
   Text readLine(std::int16_t number);
 
   bool isOpen(std::int16_t number) const;
+  // The notes on drive variables that were not used as they stand.
+  const std::vector<std::string>& driveNotes() const;
 
   // For printing: the channel an output goes to. Error 52 for a number that
   // is not open (or outside 1 to 255), 54 for a channel open for input.

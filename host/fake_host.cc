@@ -595,4 +595,14 @@ void FakeHost::sleepMillis(int ms) {
   sleeps_.push_back(ms);
 }
 
+void FakeHost::endBySignal(int signal) {
+  std::lock_guard lock(mutex_);
+  endedBySignal_ = signal;
+}
+
+int FakeHost::endedBySignal() const {
+  std::lock_guard lock(mutex_);
+  return endedBySignal_;
+}
+
 }  // namespace kelpod3

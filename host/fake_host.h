@@ -136,6 +136,10 @@ class FakeHost : public Host {
   int takeSignal() override;
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
+  // Records the signal (endedBySignal) and returns.
+  void endBySignal(int signal) override;
+  // The signal of the last endBySignal, or 0.
+  int endedBySignal() const;
 
  private:
   enum class NodeKind { File, Directory, CharacterDevice };
@@ -201,6 +205,7 @@ class FakeHost : public Host {
   std::function<int()> takeSignalHook_;
   std::int64_t clockMicros_ = 0;
   std::vector<int> sleeps_;
+  int endedBySignal_ = 0;
 };
 
 }  // namespace kelpod3

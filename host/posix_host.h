@@ -54,6 +54,8 @@ class PosixHost : public Host {
   int takeSignal() override;
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
+  // Falls back to _exit(128 + signal) should the signal not end the process.
+  [[noreturn]] void endBySignal(int signal) override;
 
  private:
   struct SavedModes;
