@@ -17,7 +17,7 @@ readonly skip_status=77
 
 require_tmux() {
   if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
+    echo "SKIPPED: tmux is not installed"
     exit "$skip_status"
   fi
 }
