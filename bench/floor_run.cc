@@ -235,8 +235,10 @@ std::string numberForm(std::uint64_t value) {
     }
   }
   digits.erase(digits.find_last_not_of('0') + 1);
-  std::string form(" ");
-  form += digits.front();
+  // Appended front to back: " " + a temporary string sets off a false
+  // -Wrestrict in GCC 12.
+  std::string form(1, ' ');
+  form += digits[0];
   if (digits.size() > 1) form.append(".").append(digits, 1);
   char power[8];
   std::snprintf(power, sizeof power, "E+%02d ", exponent);

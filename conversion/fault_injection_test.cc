@@ -178,8 +178,10 @@ TEST(FaultInjectionTest, DiskFullWhileLoggingEndsTheRun) {
   std::string listing;
   std::string log;
   for (int i = 10; i < 30; ++i) {
-    const std::string path = "D:\\NOLIST\\AREA" + std::to_string(i) + "\\";
-    listing += area("M" + std::to_string(i), path);
+    // Appended: "..." + a temporary string sets off a false -Wrestrict in GCC 12.
+    std::string path = "D:\\NOLIST\\AREA";
+    path.append(std::to_string(i)).append("\\");
+    listing += area(std::string(1, 'M').append(std::to_string(i)), path);
     log += "* Error  76  Path not found " + path + "FILES.BBS\r\n";
   }
   FakeHost host;

@@ -1,21 +1,56 @@
 // kelpod3: converts a listing of file-area definitions into an area file, a
-// request file and a log of broken areas. It takes no arguments: its setting
-// is KELPOD3.CFG in the current directory.
+// request file and a log of broken areas. Its setting is KELPOD3.CFG in the
+// current directory; the command line only asks for the usage or the version.
 #include <new>
+#include <span>
+#include <string>
 
+#include "conversion/command_line.h"
 #include "conversion/driver.h"
+#include "files/drives.h"
 #include "host/posix_host.h"
 #include "run/run_end.h"
 
-int main() {
-  kelpod3::PosixHost host;
+namespace {
+
+// The status of a start-up that the drive setting refuses; no run-time error
+// has this number.
+constexpr int kOutsideDriveCStatus = 3;
+
+void writeError(kelpod3::Host& host, const std::string& line) {
+  host.writeErrorOutput(line.data(), line.size());
+}
+
+int convert(kelpod3::Host& host) {
   try {
     kelpod3::Runtime runtime(host);
     kelpod3::Driver driver(runtime);
     return kelpod3::runToEnd(runtime, [&driver] { driver.run(); });
+  } catch (const kelpod3::OutsideDriveC& refusal) {
+    writeError(host, std::string("kelpod3: ") + refusal.what() + "\n");
+    return kOutsideDriveCStatus;
   } catch (const std::bad_alloc&) {
-    static const char kMessage[] = "KELPOD3 cannot start: not enough memory.\n";
-    host.writeErrorOutput(kMessage, sizeof kMessage - 1);
+    writeError(host, "KELPOD3 cannot start: not enough memory.\n");
     return kelpod3::kInternalFailureStatus;
   }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  kelpod3::PosixHost host;
+  const kelpod3::CommandLine commandLine = kelpod3::readCommandLine(
+      std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0));
+  switch (commandLine.action) {
+    case kelpod3::CommandLine::Action::Run:
+      return convert(host);
+    case kelpod3::CommandLine::Action::Help:
+    case kelpod3::CommandLine::Action::Version:
+      host.writeOutput(commandLine.text.data(), commandLine.text.size());
+      return 0;
+    case kelpod3::CommandLine::Action::UsageError:
+      break;
+  }
+  writeError(host, commandLine.text);
+  return kelpod3::kUsageErrorStatus;
 }

@@ -276,6 +276,10 @@ Channels::Channels(Host& host) : impl_(std::make_unique<Impl>(host)) {}
 
 Channels::~Channels() = default;
 
+const std::vector<std::string>& Channels::driveNotes() const {
+  return impl_->drives.notes();
+}
+
 void Channels::openInput(std::int16_t number, const Text& name) {
   if (const std::optional<Error> missing = impl_->openChannel(number, name, ChannelMode::Input)) {
     raiseError(*missing);

@@ -12,12 +12,15 @@
 // devices. Host character devices reached by their host names (C:\DEV\NULL)
 // are files like any other, read and written one byte at a time, with no end
 // at byte 26. This host always offers file sharing, so no open raises 73.
+// The drive table is read from the environment when the table is made, which
+// throws OutsideDriveC when drive C: can have no current directory.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "errors/run_error.h"
 #include "host/host.h"
@@ -64,6 +67,8 @@ class Channels {
   // channel. The print column counts exactly the bytes taken.
   void print(std::int16_t number, std::string_view bytes);
   std::uint8_t printColumn(std::int16_t number);
+  // The notes on drive variables that were not used as they stand.
+  const std::vector<std::string>& driveNotes() const;
 
   // For an end of the run before the scan began: output files that received
   // no byte keep their old contents when they are closed.

@@ -130,4 +130,12 @@ void FakeHost::sleepMillis(int ms) {
   clock.sleep(ms * kMicrosPerMilli);
 }
 
+void FakeHost::endBySignal(int signal) {
+  signals.endBy(signal);
+}
+
+int FakeHost::endedBySignal() const {
+  return signals.endedBy();
+}
+
 }  // namespace kelpod3

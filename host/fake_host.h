@@ -100,6 +100,10 @@ class FakeHost : public Host {
   std::unique_ptr<Wakeup> newWakeup() override;
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
+  // Records the signal (endedBySignal) and returns.
+  void endBySignal(int signal) override;
+  // The signal of the last endBySignal, or 0.
+  int endedBySignal() const;
 
  private:
   mutable std::mutex mutex_;

@@ -41,4 +41,14 @@ int FakeSignals::take() {
   return signal;
 }
 
+void FakeSignals::endBy(int signal) {
+  std::lock_guard lock(mutex_);
+  endedBy_ = signal;
+}
+
+int FakeSignals::endedBy() const {
+  std::lock_guard lock(mutex_);
+  return endedBy_;
+}
+
 }  // namespace kelpod3

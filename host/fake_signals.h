@@ -21,9 +21,12 @@ class FakeSignals {
   // Runs before each take; a nonzero result is raised first.
   void onTake(std::function<int()> hook);
 
-  // The signal calls of the host.
+  // The signal calls of the host. endBy records the signal the run ended by.
   void watch();
   int take();
+  void endBy(int signal);
+  // The signal of the last endBy, or 0.
+  int endedBy() const;
 
  private:
   FakeTerminal& terminal_;
@@ -31,6 +34,7 @@ class FakeSignals {
   std::deque<int> pending_;
   bool watched_ = false;
   std::function<int()> takeHook_;
+  int endedBy_ = 0;
 };
 
 }  // namespace kelpod3

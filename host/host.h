@@ -155,6 +155,11 @@ class Host {
   // Clock.
   virtual std::int64_t monotonicMicros() = 0;
   virtual void sleepMillis(int ms) = 0;
+
+  // Ends the process by `signal` with that signal's default action, as if it
+  // had never been caught, so that the parent sees a child killed by it. The
+  // real host does not return; a test's host records the signal and returns.
+  virtual void endBySignal(int signal) = 0;
 };
 
 }  // namespace kelpod3

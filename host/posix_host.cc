@@ -462,4 +462,17 @@ void PosixHost::sleepMillis(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void PosixHost::endBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace kelpod3

@@ -57,6 +57,8 @@ class PosixHost : public Host {
   std::unique_ptr<Wakeup> newWakeup() override;
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
+  // Falls back to _exit(128 + signal) should the signal not end the process.
+  [[noreturn]] void endBySignal(int signal) override;
 
  private:
   struct SavedModes;

@@ -81,6 +81,7 @@ int signalStatus(int signal) {
 
 int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   int status = 0;
+  int endSignal = 0;
   bool promptWanted = false;
   try {
     startThreads(runtime);
@@ -92,6 +93,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   } catch (const BreakEnd& end) {
     runtime.keyboard.discardKeys();
     runtime.console.writeBytes("*Break*");
+    endSignal = end.signal;
     status = signalStatus(end.signal);
     // After SIGTERM or SIGHUP nobody is there to answer a prompt.
     promptWanted = end.signal == SIGINT;
@@ -110,6 +112,8 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   if ((promptWanted || closeStatus != 0) && userCanAnswer(runtime.host)) closingPrompt(runtime);
   runtime.console.restore();
   runtime.keyboard.stop();
+  runtime.notes.writeTo(runtime.host);
+  if (endSignal != 0) runtime.host.endBySignal(endSignal);
   return status;
 }
 

@@ -1,7 +1,9 @@
 // Every end of a run: runs the program and carries out the end it comes to
 // (normal end, fatal report, break or terminating signal, internal failure),
 // closes every channel, shows the closing prompt where a user can answer it,
-// restores the console and gives the exit status.
+// restores the console, writes the notes on standard error and gives the exit
+// status; after a break or a terminating signal the process then ends by that
+// signal.
 #pragma once
 
 #include <functional>
@@ -15,7 +17,9 @@ constexpr int kInternalFailureStatus = 255;
 int signalStatus(int signal);
 
 // Runs `program` under the keyboard watch and ends the run; returns the exit
-// status: 0, the reported error's number, 128 + a signal, or 255.
+// status: 0, the reported error's number, 128 + a signal, or 255. A run ended
+// by a signal ends the process by it (Host::endBySignal) when everything is
+// put back; the status is returned only where the host does not end there.
 int runToEnd(Runtime& runtime, const std::function<void()>& program);
 
 }  // namespace kelpod3

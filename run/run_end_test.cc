@@ -121,14 +121,56 @@ TEST_F(RunEndTest, BreakWritesItsMarkAtTheCursor) {
   });
   EXPECT_EQ(status, 130);
   EXPECT_EQ(host.output(), "area*Break*");
+  EXPECT_EQ(host.endedBySignal(), SIGINT);
 }
 
 TEST_F(RunEndTest, PoliteKillsEndLikeABreakWithTheirOwnStatus) {
   for (auto [signal, expected] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     host.clearOutput();
     host.raiseSignal(signal);
-    EXPECT_EQ(end([](Runtime& runtime) { runtime.statementCheck(); }), expected);
+    EXPECT_EQ(end([](Runtime& runtime) {
+                runtime.channels.openOutput(2, "OUT.TXT");
+                runtime.printer.printLine(PrintTarget::channel(2), "kept");
+                runtime.markScanBegun();
+                runtime.statementCheck();
+              }),
+              expected);
     EXPECT_EQ(host.output(), "*Break*");
+    EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
+    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.endedBySignal(), signal);
+  }
+}
+
+TEST_F(RunEndTest, OnlyASignalEndsTheProcessByASignal) {
+  EXPECT_EQ(end([](Runtime& runtime) { runtime.trap.endRun(); }), 0);
+  EXPECT_EQ(end([](Runtime& runtime) { fail(runtime, 53); }), 53);
+  EXPECT_EQ(end([](Runtime&) { throw std::bad_alloc(); }), kInternalFailureStatus);
+  EXPECT_EQ(host.endedBySignal(), 0);
+}
+
+// The notes go to standard error at the end, whatever the end; a run without
+// any writes nothing there.
+TEST_F(RunEndTest, NotesAreWrittenOnStandardErrorAtTheEnd) {
+  end([](Runtime& runtime) { runtime.trap.endRun(); });
+  EXPECT_EQ(host.errorOutput(), "");
+
+  host.setEnvironment("KELPOD3_DRIVE_d", "/run");
+  host.setEnvironment("KELPOD3_DRIVE_E", "run");
+  const std::string expected =
+      "kelpod3: KELPOD3_DRIVE_d is read as KELPOD3_DRIVE_D (drive letters have no case)\n"
+      "kelpod3: KELPOD3_DRIVE_E=run is ignored (not an absolute path): drive E: does not exist\n"
+      "kelpod3: a later note\n";
+  for (int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    host.clearOutput();
+    if (signal != 0) host.raiseSignal(signal);
+    end([](Runtime& runtime) {
+      runtime.notes.add("a later note");
+      runtime.statementCheck();
+      runtime.trap.endRun();
+    });
+    EXPECT_EQ(host.errorOutput(), expected);
   }
 }
 

@@ -7,6 +7,8 @@ Runtime::Runtime(Host& platform)
       console(platform),
       channels(platform),
       printer(console, channels),
-      keyboard(platform, console) {}
+      keyboard(platform, console) {
+  for (const std::string& note : channels.driveNotes()) notes.add(note);
+}
 
 }  // namespace kelpod3

@@ -1,15 +1,17 @@
 // Everything a run of the program uses besides its own data: the host, the
-// console, the channels, the printer, the error trap and the keyboard watch,
-// with the statement check that runs before every statement of the program.
+// console, the channels, the printer, the error trap, the keyboard watch and
+// the notes, with the statement check that runs before every statement of the
+// program. Making it reads the drive table (OutsideDriveC) and opens nothing.
 #pragma once
 
 #include <source_location>
 
-#include "host/host.h"
 #include "files/channels.h"
-#include "screen/console.h"
+#include "host/host.h"
 #include "run/error_trap.h"
 #include "run/keyboard_watch.h"
+#include "run/notes.h"
+#include "screen/console.h"
 #include "screen/printer.h"
 
 namespace kelpod3 {
@@ -43,6 +45,7 @@ class Runtime {
   Printer printer;
   ErrorTrap trap;
   KeyboardWatch keyboard;
+  Notes notes;
 
  private:
   bool scanBegun_ = false;

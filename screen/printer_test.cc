@@ -15,6 +15,15 @@ namespace {
 constexpr PrintTarget kConsole = PrintTarget::console();
 constexpr PrintTarget kFile = PrintTarget::channel(2);
 
+// An 80-column row between two edge bytes. Built in place: "\xBA" +
+// std::string(78, ' ') sets off a false -Wrestrict in GCC 12 (Release).
+std::string framedRow(char left, char fill, char right) {
+  std::string row(80, fill);
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
 FakeHost& prepared(FakeHost& host, bool terminal) {
   host.setTerminal(StdStream::Output, terminal);
   host.addFile("/IN.TXT", "input\r\n");
@@ -98,11 +107,11 @@ TEST(PrinterFitRule, EightyCharacterLinesTakeOneRowEach) {
   printing.printer.printText(kConsole, "\xC9");
   printing.printer.printText(kConsole, Text(std::string(78, '\xCD')));
   printing.printer.printLine(kConsole, "\xBB");
-  printing.printer.printLine(kConsole, Text("\xBA" + std::string(78, ' ') + "\xBA"));
+  printing.printer.printLine(kConsole, Text(framedRow('\xBA', ' ', '\xBA')));
   printing.printer.printInteger(kConsole, 0);
   printing.printer.printLine(kConsole, "File areas.");
-  EXPECT_EQ(printing.row(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
-  EXPECT_EQ(printing.row(2), "\xBA" + std::string(78, ' ') + "\xBA");
+  EXPECT_EQ(printing.row(1), framedRow('\xC9', '\xCD', '\xBB'));
+  EXPECT_EQ(printing.row(2), framedRow('\xBA', ' ', '\xBA'));
   EXPECT_EQ(printing.row(3).substr(0, 15), " 0 File areas. ");
   EXPECT_EQ(printing.console.cursorRow(), 4);
   EXPECT_EQ(printing.console.cursorColumn(), 1);

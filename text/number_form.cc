@@ -66,13 +66,21 @@ std::string exponentForm(const Significand& value) {
 std::string fixedForm(const Significand& value) {
   const int before = value.lastPower + static_cast<int>(value.digits.size());
   if (before <= 0) {
-    return "." + std::string(static_cast<std::size_t>(-before), '0') + value.digits;
+    std::string form(1, '.');
+    form.append(static_cast<std::size_t>(-before), '0');
+    return form.append(value.digits);
   }
   if (value.lastPower >= 0) {
     return value.digits + std::string(static_cast<std::size_t>(value.lastPower), '0');
   }
   const auto split = static_cast<std::size_t>(before);
   return value.digits.substr(0, split) + "." + value.digits.substr(split);
+}
+
+// Every form is built front to back by appending: a text put in front of a
+// temporary string (" " + text) sets off a false -Wrestrict in GCC 12.
+std::string signForm(bool negative) {
+  return negative ? "-" : " ";
 }
 
 std::string magnitudeForm(float magnitude) {
@@ -88,12 +96,13 @@ std::string magnitudeForm(float magnitude) {
 }  // namespace
 
 std::string numberForm(std::int16_t value) {
-  const int magnitude = std::abs(int{value});
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string form = signForm(value < 0);
+  return form.append(std::to_string(std::abs(int{value}))).append(" ");
 }
 
 std::string numberForm(float value) {
-  return (value < 0.0f ? "-" : " ") + magnitudeForm(std::fabs(value)) + " ";
+  std::string form = signForm(value < 0.0f);
+  return form.append(magnitudeForm(std::fabs(value))).append(" ");
 }
 
 }  // namespace kelpod3

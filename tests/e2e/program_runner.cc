@@ -51,18 +51,22 @@ bool Scratch::exists(const std::string& relative) const {
   return fs::exists(pathOf(relative));
 }
 
-ProgramRun Scratch::run(const std::string& relative,
-                        const std::vector<std::string>& environment) const {
-  return runAndSignal(0, 0, relative, environment);
+ProgramRun Scratch::run(const std::string& relative, const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments) const {
+  return runAndSignal(0, 0, relative, environment, arguments);
 }
 
 ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& relative,
-                                 const std::vector<std::string>& environment) const {
+                                 const std::vector<std::string>& environment,
+                                 const std::vector<std::string>& arguments) const {
   std::string outputFile = path_ + "/.stdout";
+  std::string errorFile = path_ + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   std::string directory = pathOf(relative);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -73,10 +77,13 @@ ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& rela
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = KELPOD3_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& argument : args) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  int failed = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + binary);
   if (signal != 0) {
@@ -88,8 +95,11 @@ ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& rela
 
   ProgramRun result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.killedBy = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   result.output = read(".stdout");
+  result.errorOutput = read(".stderr");
   fs::remove(outputFile);
+  fs::remove(errorFile);
   return result;
 }
 

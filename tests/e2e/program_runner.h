@@ -9,8 +9,10 @@
 namespace kelpod3::e2e {
 
 struct ProgramRun {
-  int status = -1;     // exit status, or 128 + signal when killed
-  std::string output;  // everything written to standard output
+  int status = -1;          // exit status, or 128 + signal when killed
+  int killedBy = 0;         // the signal that ended the program, or 0 when it exited
+  std::string output;       // everything written to standard output
+  std::string errorOutput;  // everything written to standard error
 };
 
 // A temporary directory, removed with everything in it at the end of the test.
@@ -30,12 +32,15 @@ class Scratch {
   bool exists(const std::string& relative) const;
 
   // Runs the program with `relative` as its working directory; `environment`
-  // entries are NAME=VALUE added to a minimal environment.
+  // entries are NAME=VALUE added to a minimal environment. Standard output
+  // and standard error go to .stdout and .stderr in the scratch directory.
   ProgramRun run(const std::string& relative = ".",
-                 const std::vector<std::string>& environment = {}) const;
+                 const std::vector<std::string>& environment = {},
+                 const std::vector<std::string>& arguments = {}) const;
   // The same, sending `signal` to the program once it has run for `millis`.
   ProgramRun runAndSignal(int signal, int millis, const std::string& relative = ".",
-                          const std::vector<std::string>& environment = {}) const;
+                          const std::vector<std::string>& environment = {},
+                          const std::vector<std::string>& arguments = {}) const;
 
  private:
   std::string path_;

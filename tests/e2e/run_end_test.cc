@@ -27,12 +27,16 @@ TEST_P(SignalledRunTest, EndsLikeABreakAndLosesNothingWritten) {
 
   ProgramRun full = dir.run(".", env);
   ASSERT_EQ(full.status, 0);
+  EXPECT_EQ(full.killedBy, 0);
   std::string areaFile = dir.read("AREA.OUT");
   std::string requestFile = dir.read("REQ.OUT");
   std::string log = dir.read("KELPOD3.LOG");
 
   ProgramRun broken = dir.runAndSignal(signal, 300, ".", env);
   EXPECT_EQ(broken.status, status);
+  // The program ends by the signal itself, so the parent sees it killed.
+  EXPECT_EQ(broken.killedBy, signal);
+  EXPECT_EQ(broken.errorOutput, "");
   EXPECT_NE(broken.output.find("*Break*"), std::string::npos);
   EXPECT_EQ(broken.output.find("Hit any key"), std::string::npos);
   std::string brokenAreaFile = dir.read("AREA.OUT");

@@ -19,7 +19,10 @@ inline std::string area(const std::string& tag, const std::string& path) {
 
 inline std::string goodAreas(int count) {
   std::string listing;
-  for (int i = 0; i < count; ++i) listing += area("G" + std::to_string(i), "D:\\GOOD\\");
+  // The tag is appended, not "G" + a temporary string, which sets off a
+  // false -Wrestrict in GCC 12.
+  for (int i = 0; i < count; ++i)
+    listing += area(std::string(1, 'G').append(std::to_string(i)), "D:\\GOOD\\");
   return listing;
 }
 
@@ -49,7 +52,10 @@ class BbsScratch {
   }
 
   ProgramRun run(std::vector<std::string> environment = {}) const {
-    environment.push_back("KELPOD3_DRIVE_D=" + path("d"));
+    // Appended, not "..." + path(...): a text put in front of a temporary
+    // string sets off a false -Wrestrict in GCC 12.
+    std::string drive = "KELPOD3_DRIVE_D=";
+    environment.push_back(drive.append(path("d")));
     return dir.run("run", environment);
   }
 

@@ -20,11 +20,15 @@ until [[ -e $dir/go ]]; do sleep 0.01; done
 cd "$dir/work" || exit 1
 stty -g >"$dir/stty.before"
 start=${EPOCHREALTIME/./}
-status=0
+# A job that dies of SIGINT makes a shell act on the interrupt too, which
+# would end this one; a trap runs instead (the job gets the default action,
+# as traps are not inherited).
+trap : INT
 (
   echo "$BASHPID" >"$dir/pid"
   exec "$@" 2>"$dir/stderr"
-) || status=$?
+)
+status=$?
 end=${EPOCHREALTIME/./}
 stty -g >"$dir/stty.after"
 echo $((end - start)) >"$dir/micros"

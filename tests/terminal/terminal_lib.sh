@@ -17,7 +17,7 @@ readonly skip_status=77
 
 require_tmux() {
   if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
+    echo "SKIPPED: tmux is not installed"
     exit "$skip_status"
   fi
 }
@@ -194,9 +194,11 @@ expect_clean_output() {
   fi
 }
 
-# The last thing a drawn run sends shows the cursor.
+# The last thing a drawn run sends shows the cursor; after a run that SIGTERM
+# ended, the shell of the pane reports it on the next line.
 raw_output_complete() {
-  [[ -f $run_dir/raw ]] && [[ $(tail -c 6 "$run_dir/raw") == $'\e[?25h' ]]
+  [[ -f $run_dir/raw ]] && { [[ $(tail -c 6 "$run_dir/raw") == $'\e[?25h' ]] ||
+    tail -c 18 "$run_dir/raw" | cmp -s - <(printf '\e[?25hTerminated\r\n'); }
 }
 
 # feed_listing: D:\LISTING.BBS becomes a pipe that the test fills while the

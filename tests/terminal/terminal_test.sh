@@ -275,7 +275,8 @@ case_break_key() {
   expect_terminal_restored "$utf8"
 }
 
-# SIGTERM ends the run like the break key, without a prompt: status 143.
+# SIGTERM ends the run like the break key, without a prompt, and then the
+# program by SIGTERM: status 143.
 case_terminate_signal() {
   new_run
   feed_listing
@@ -288,8 +289,42 @@ case_terminate_signal() {
   expect_status 143
   expect_row 6 "reak*"
   ! screen | grep -q "Hit any key" || fail "a prompt after SIGTERM"
+  # The program ended by SIGTERM itself: the shell says so below the screen.
+  expect_row 7 "Terminated"
   end_feed
   expect_terminal_restored "$utf8"
+}
+
+# A shell loop over three BBS directories, broken with Ctrl+C during the first
+# run: after the prompt the program ends by SIGINT itself, so the shell stops
+# the loop as for any other command, and the other two runs never start.
+case_break_stops_a_shell_loop() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&7
+  mkdir -p "$run_dir/work/a" "$run_dir/work/b" "$run_dir/work/c"
+  mv "$run_dir/work/KELPOD3.CFG" "$run_dir/work/a/"
+  local d
+  for d in b c; do
+    crlf LISTING.BBS AREAS.OUT REQUEST.OUT >"$run_dir/work/$d/KELPOD3.CFG"
+    : >"$run_dir/work/$d/LISTING.BBS"
+  done
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" bash -c 'for d in a b c; do (cd "$d" && "$1"); echo "after $d"; done' \
+    loop "$kelpod3"
+  wait_for_row 5 "$(progress_row 2)"
+  tm send-keys -t "$pane" C-c
+  feed_until_prompt_or_end 3
+  wait_for_row 7 "Hit any key to return to system"
+  answer_prompt Space
+  wait_until 10 "end of the loop" run_ended
+  expect_status 130
+  end_feed
+  [[ -e $run_dir/work/a/KELPOD3.LOG ]] || fail "the first run did not open its log"
+  for d in b c; do
+    [[ ! -e $run_dir/work/$d/KELPOD3.LOG ]] || fail "the loop went on to $d after the break"
+  done
+  ! screen | grep -q "after a" || fail "the loop went on after the break"
 }
 
 # pause_after_area N: presses Ctrl+S while the run waits for the area after

@@ -1,0 +1,61 @@
+#include "conversion/command_line.h"
+
+#include <string_view>
+
+namespace kelpod3 {
+
+namespace {
+
+constexpr std::string_view kUsageLine = "usage: kelpod3 [--help | --version]";
+
+std::string helpText() {
+  return std::string(kUsageLine) +
+         "\n"
+         "\n"
+         "Converts the listing of BBS file areas named in KELPOD3.CFG into an area\n"
+         "file, a request file and KELPOD3.LOG, showing its progress on an 80 by 25\n"
+         "text screen. With no arguments it runs; it asks nothing.\n"
+         "\n"
+         "Files:\n"
+         "  KELPOD3.CFG   in the current directory: the paths of the area listing,\n"
+         "                the area file and the request file\n"
+         "  KELPOD3.LOG   in the current directory: the areas left out\n"
+         "\n"
+         "Environment:\n"
+         "  KELPOD3_DRIVE_C  host directory that is drive C: (default /); the working\n"
+         "                   directory must lie inside it\n"
+         "  KELPOD3_DRIVE_A to KELPOD3_DRIVE_Z\n"
+         "                   host directory that is that drive; no other drive exists\n"
+         "  LC_ALL, LC_CTYPE, LANG\n"
+         "                   a UTF-8 locale draws the screen's glyphs in UTF-8\n"
+         "\n"
+         "Exit status:\n"
+         "  0         normal end\n"
+         "  2         usage error\n"
+         "  3         the working directory lies outside drive C:\n"
+         "  5 to 76   the number of the error in the fatal report\n"
+         "  130       Ctrl+C; 143 SIGTERM; 129 SIGHUP (the program ends by the signal)\n"
+         "  255       internal failure\n"
+         "\n"
+         "See kelpod3(1).\n";
+}
+
+CommandLine usageError(std::string_view argument) {
+  return {CommandLine::Action::UsageError, "kelpod3: unexpected argument \"" +
+                                               std::string(argument) + "\"; " +
+                                               std::string(kUsageLine) + "\n"};
+}
+
+}  // namespace
+
+CommandLine readCommandLine(std::span<const char* const> arguments) {
+  if (arguments.empty()) return {};
+  const std::string_view first = arguments[0];
+  const bool known = first == "--help" || first == "--version";
+  if (!known) return usageError(first);
+  if (arguments.size() > 1) return usageError(arguments[1]);
+  if (first == "--help") return {CommandLine::Action::Help, helpText()};
+  return {CommandLine::Action::Version, "kelpod3 " KELPOD3_VERSION "\n"};
+}
+
+}  // namespace kelpod3
