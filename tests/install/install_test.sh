@@ -2,9 +2,11 @@
 # Installs the build into a staging directory and checks that exactly the
 # program and its compressed manual page land there, and that the installed
 # program converts the example tree just as the built one does.
+# Skipped (77) when a tool it needs is missing.
 # Usage: install_test.sh BUILD_DIR BUILT_BINARY RUN_EXAMPLE_SCRIPT
-# Exits 77 (skipped) when the example script does not exist.
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/needs_tools.sh"
+needs_tools gzip
 build=$1
 built_binary=$2
 run_example=$3

@@ -2,8 +2,11 @@
 # Runs the example of the manual page as a reader would: writes its files with
 # CR LF line ends, runs its commands with the program on the PATH, and checks
 # that the program leaves exactly the result files that the page shows.
+# Skipped (77) when a tool it needs is missing.
 # Usage: manual_example_test.sh PAGE BINARY
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/needs_tools.sh"
+needs_tools perl
 page=$1
 binary=$2
 blocks=$(dirname "$0")/manual_blocks.pl

@@ -2,8 +2,11 @@
 # Renders the built manual page with groff and with man and fails on any
 # warning, on a placeholder that the build left unfilled, and on a missing
 # section.
+# Skipped (77) when a tool it needs is missing.
 # Usage: manual_renders_test.sh PAGE
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/needs_tools.sh"
+needs_tools groff man
 page=$1
 
 fail() {

@@ -2,8 +2,11 @@
 # Builds the Debian package with cpack and checks its name, its control
 # fields, its dependencies (the C library and the C++ run-time only) and its
 # contents: the program and the compressed manual page, owned by root.
+# Skipped (77) when a tool it needs is missing.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/needs_tools.sh"
+needs_tools cpack dpkg-deb dpkg-shlibdeps file
 build=$1
 version=$2
 
