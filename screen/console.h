@@ -24,8 +24,8 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // One byte or a piece of console text (ScreenModel::write, or
-  // RedirectedOutput), echoed first.
+  // One byte or a piece of console text, and a line end, each echoed first:
+  // to the screen (ScreenModel) or, redirected, to RedirectedOutput.
   void writeByte(unsigned char byte);
   void writeBytes(std::string_view bytes);
   void lineEnd();

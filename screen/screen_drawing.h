@@ -44,7 +44,8 @@ class ScreenDrawing {
   // Starts the drawing thread, once; false when the host could not start it
   // (the screen is then drawn only by changes, flush and drawEnd).
   bool start();
-  // Draws a change left for later now.
+  // Draws now a change left for later, or the whole screen when the terminal's
+  // size changed.
   void flush();
   // Ends the thread for good: the screen may change from then on without the
   // lock.
