@@ -3,26 +3,13 @@
 // prints ever reaches the terminal as a control sequence.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "host/host.h"
+#include "screen/screen_model.h"
 
 namespace kelpod3 {
-
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
-
-using ScreenCells = std::array<std::array<unsigned char, kScreenColumns>, kScreenRows>;
-
-// The print position (row 1 to 25, column 1 to 81) and whether the cursor is
-// shown there; on column 81 it is shown on column 80.
-struct ScreenCursor {
-  int row = 1;
-  int column = 1;
-  bool visible = false;
-};
 
 // The first drawing clears the terminal, switches its line wrap off and hides
 // its cursor; later drawings send only the cells that changed, in one write

@@ -1,0 +1,47 @@
+#include "screen/printer_echo.h"
+
+#include "screen/cp437.h"
+
+namespace kelpod3 {
+
+namespace {
+constexpr unsigned char kBell = 7;
+constexpr unsigned char kTab = 9;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kFormFeed = 12;
+constexpr unsigned char kCarriageReturn = 13;
+}  // namespace
+
+PrinterEcho::PrinterEcho(Host& host) : host_(host), utf8_(host.utf8Locale()) {}
+
+void PrinterEcho::toggle() {
+  on_ = !on_;
+  if (!on_) writeOut();
+}
+
+void PrinterEcho::writeOut() {
+  if (buffer_.empty()) return;
+  host_.writeErrorOutput(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void PrinterEcho::append(std::string_view bytes) {
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == kCarriageReturn || byte == kLineFeed) {
+      buffer_ += "\r\n";
+    } else if (byte == kBell || byte == kTab || byte == kFormFeed) {
+      buffer_ += c;
+    } else {
+      appendGlyph(buffer_, byte, utf8_);
+    }
+  }
+  if (buffer_.size() >= kBlockSize) writeOut();
+}
+
+void PrinterEcho::appendLineEnd() {
+  buffer_ += "\r\n";
+  if (buffer_.size() >= kBlockSize) writeOut();
+}
+
+}  // namespace kelpod3

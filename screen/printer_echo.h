@@ -1,0 +1,44 @@
+// The printer echo: while it is on, console text goes to standard error as
+// well, each CR, LF and line end as CR LF, bytes 7, 9 and 12 as they are and
+// every other byte as its code page 437 glyph, so that no byte of the text can
+// drive a terminal there.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace kelpod3 {
+
+// It starts off. The echo is kept and written to standard error in blocks of
+// at least 8 KiB, when it is switched off, and by writeOut.
+class PrinterEcho {
+ public:
+  explicit PrinterEcho(Host& host);
+
+  void toggle();
+  bool on() const { return on_; }
+  // Inline: the console echoes every piece of text, and mostly the echo is off.
+  void write(std::string_view bytes) {
+    if (on_) append(bytes);
+  }
+  void lineEnd() {
+    if (on_) appendLineEnd();
+  }
+  void writeOut();
+
+ private:
+  static constexpr std::size_t kBlockSize = 8192;
+
+  void append(std::string_view bytes);
+  void appendLineEnd();
+
+  Host& host_;
+  const bool utf8_;
+  bool on_ = false;
+  std::string buffer_;  // echo not written yet
+};
+
+}  // namespace kelpod3

@@ -1,0 +1,49 @@
+#include "screen/printer_echo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/fake_host.h"
+
+namespace kelpod3 {
+namespace {
+
+TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    FakeHost host;
+    host.setUtf8Locale(utf8);
+    PrinterEcho echo(host);
+    echo.write("off");
+    echo.lineEnd();
+    EXPECT_FALSE(echo.on());
+    echo.toggle();
+    EXPECT_TRUE(echo.on());
+    echo.write("A\x1b\xC9\t\x07\f\r\n");
+    echo.lineEnd();
+    EXPECT_EQ(host.errorOutput(), "");
+    echo.writeOut();
+    const std::string expected = utf8 ? "A←╔\t\x07\f\r\n\r\n\r\n" : "A<+\t\x07\f\r\n\r\n\r\n";
+    EXPECT_EQ(host.errorOutput(), expected);
+    echo.write("kept");
+    echo.toggle();  // switching it off writes out what it kept
+    EXPECT_EQ(host.errorOutput(), expected + "kept");
+    echo.write("after");
+    echo.writeOut();
+    EXPECT_EQ(host.errorOutput(), expected + "kept");
+  }
+}
+
+TEST(PrinterEcho, IsWrittenOutOnceABlockIsFull) {
+  FakeHost host;
+  PrinterEcho echo(host);
+  echo.toggle();
+  echo.write(std::string(8191, 'e'));
+  EXPECT_EQ(host.errorOutput(), "");
+  echo.lineEnd();
+  EXPECT_EQ(host.errorOutput(), std::string(8191, 'e') + "\r\n");
+}
+
+}  // namespace
+}  // namespace kelpod3

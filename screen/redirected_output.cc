@@ -1,0 +1,53 @@
+#include "screen/redirected_output.h"
+
+#include <algorithm>
+
+namespace kelpod3 {
+
+namespace {
+
+// The print column stops counting here; only its relation to the width of 80
+// matters.
+constexpr int kCountedColumns = 65535;
+
+// The index of the first CR or LF in `bytes`, or npos: a search for LF, then
+// one for CR before it; both searches run over many bytes at a time.
+std::size_t lineEndIn(std::string_view bytes) {
+  const std::size_t lineFeed = bytes.find('\n');
+  const std::size_t carriageReturn = bytes.substr(0, lineFeed).find('\r');
+  return carriageReturn != std::string_view::npos ? carriageReturn : lineFeed;
+}
+
+}  // namespace
+
+void RedirectedOutput::write(std::string_view bytes) {
+  for (;;) {
+    const std::size_t end = lineEndIn(bytes);
+    const std::string_view run = bytes.substr(0, end);
+    buffer_ += run;
+    advanceColumn(run.size());
+    if (end == std::string_view::npos) break;
+    lineEnd();
+    bytes.remove_prefix(end + 1);
+  }
+  if (buffer_.size() >= kBlockSize) writeOut();
+}
+
+void RedirectedOutput::lineEnd() {
+  buffer_ += "\r\n";
+  column_ = 0;
+  if (buffer_.size() >= kBlockSize) writeOut();
+}
+
+void RedirectedOutput::writeOut() {
+  if (buffer_.empty()) return;
+  host_.writeOutput(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void RedirectedOutput::advanceColumn(std::size_t bytes) {
+  column_ = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(column_) + bytes, kCountedColumns));
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,59 @@
+#include "screen/screen_drawing.h"
+
+namespace kelpod3 {
+
+ScreenDrawing::ScreenDrawing(Host& host, const ScreenModel& screen)
+    : host_(host), screen_(screen), view_(host) {}
+
+ScreenDrawing::~ScreenDrawing() {
+  stop();
+}
+
+bool ScreenDrawing::start() {
+  if (started_) return true;
+  started_ = true;
+  wake_ = host_.newWakeup();
+  const HostResult<ThreadHandle> started = host_.startThread([this] { drawWhenQuiet(); });
+  if (started.ok()) thread_ = started.value;
+  return started.ok();
+}
+
+void ScreenDrawing::flush() {
+  std::lock_guard lock(mutex_);
+  view_.flush(screen_.cells(), screen_.cursor());
+}
+
+void ScreenDrawing::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  if (!thread_) return;
+  wake_->wake();
+  host_.joinThread(*thread_);
+  thread_.reset();
+}
+
+void ScreenDrawing::drawEnd() {
+  view_.restore(screen_.cells(), screen_.cursor());
+}
+
+// Called with the lock held.
+void ScreenDrawing::changed() {
+  if (screen_.bells() != bellsRung_) {
+    bellsRung_ = screen_.bells();
+    view_.ringBell();
+  }
+  view_.changed(screen_.cells(), screen_.cursor());
+}
+
+void ScreenDrawing::drawWhenQuiet() {
+  for (;;) {
+    wake_->wait(TerminalView::kDrawIntervalMicros);
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    view_.drawIfQuiet(screen_.cells(), screen_.cursor());
+  }
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,91 @@
+#include "screen/screen_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors/raised_error_testing.h"
+#include "host/fake_host.h"
+
+namespace kelpod3 {
+namespace {
+
+// A screen drawn on a fake terminal, after its first drawing.
+struct Drawn {
+  Drawn() {
+    write("a");
+    host.clearOutput();
+  }
+
+  void write(std::string_view text) {
+    drawing.change([&] { screen.write(text); });
+  }
+  // The time moves on and every thread has done what it can.
+  void after(std::int64_t micros) {
+    host.clock.advance(micros);
+    host.clock.settle();
+  }
+
+  FakeHost host;
+  ScreenModel screen;
+  ScreenDrawing drawing{host, screen};
+};
+
+// The program waits (for a slow input, say) right after a change that came
+// too soon after the last drawing: the drawing thread draws it once the screen
+// has gone a whole interval without changing.
+TEST(ScreenDrawing, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
+  Drawn drawn;
+  ASSERT_TRUE(drawn.drawing.start());
+  drawn.write("b");
+  drawn.after(0);
+  EXPECT_EQ(drawn.host.output(), "");
+  drawn.after(TerminalView::kDrawIntervalMicros - 1);
+  EXPECT_EQ(drawn.host.output(), "") << "drawn before the screen was quiet long enough";
+  drawn.after(1);
+  EXPECT_EQ(drawn.host.output(), "b");
+}
+
+TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
+  Drawn drawn;
+  ASSERT_TRUE(drawn.drawing.start());
+  drawn.write("b");
+  drawn.drawing.stop();
+  drawn.after(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(drawn.host.output(), "");
+  drawn.drawing.flush();
+  EXPECT_EQ(drawn.host.output(), "b");
+}
+
+TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
+  Drawn drawn;
+  drawn.host.clock.threadStart.status = HostStatus::NoResources;
+  EXPECT_FALSE(drawn.drawing.start());
+  drawn.write("b");
+  drawn.drawing.flush();
+  EXPECT_EQ(drawn.host.output(), "b");
+}
+
+TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
+  Drawn drawn;
+  drawn.write("\a\a");
+  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  drawn.write("c");
+  EXPECT_EQ(drawn.host.output(), "c\a");
+  drawn.host.clearOutput();
+  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  drawn.write("d");
+  EXPECT_EQ(drawn.host.output(), "d");
+}
+
+TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
+  Drawn drawn;
+  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(
+      raisedError([&] { drawn.drawing.change([&] { drawn.screen.locate(26, 1, 1, {}, {}); }); }),
+      5);
+  EXPECT_EQ(drawn.host.output(), "\x1b[?25h");
+}
+
+}  // namespace
+}  // namespace kelpod3
