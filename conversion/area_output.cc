@@ -32,13 +32,18 @@ void writeAreaBlock(Runtime& runtime, const AreaRecord& record) {
 
 // "Request path " goes out before its count is worked out, so that an empty
 // record line 2 (count -1, error 5) leaves the prefix without a line end.
-void writeRequestLine(Runtime& runtime, const AreaRecord& record, float line2Length) {
+// The count and the cut come from the listing's record line 2.
+void writeRequestLine(Runtime& runtime, RunState& state, float line2Length) {
   runtime.statementCheck();
+  state.operation = {FileRole::RequestFile, FileStep::Write};
   runtime.printer.printText(kRequestFile, kRequestPrefix);
+  state.operation = {FileRole::Listing, FileStep::ReadArea};
   runtime.statementCheck();
   std::int16_t count = roundToInteger(line2Length - 1);
   runtime.statementCheck();
-  runtime.printer.printLine(kRequestFile, leftPart(record.areaPath, count));
+  const Text pathPart = leftPart(state.record.areaPath, count);
+  state.operation = {FileRole::RequestFile, FileStep::Write};
+  runtime.printer.printLine(kRequestFile, pathPart);
 }
 
 void writeProgressLine(Runtime& runtime, const AreaRecord& record) {
@@ -69,8 +74,9 @@ void writeDivisionLine(Runtime& runtime, const Text& line) {
 void writeArea(Runtime& runtime, RunState& state) {
   runtime.statementCheck();
   float line2Length = textLength(state.record.recordLines[1]);
+  state.operation = {FileRole::AreaFile, FileStep::Write};
   writeAreaBlock(runtime, state.record);
-  writeRequestLine(runtime, state.record, line2Length);
+  writeRequestLine(runtime, state, line2Length);
   writeProgressLine(runtime, state.record);
   runtime.statementCheck();
   state.areaCount = state.areaCount + 1;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
+#include "conversion/file_operation.h"
 #include "text/text.h"
 
 namespace kelpod3 {
@@ -21,6 +23,8 @@ struct RunState {
   Text requestFilePath;
   float areaCount = 0;  // a single, as the count line shows it
   AreaRecord record;
+  FileOperation operation;       // the step on a file in progress
+  std::uint32_t headerLine = 0;  // the listing's line of `record.header`
 };
 
 }  // namespace kelpod3

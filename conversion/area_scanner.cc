@@ -49,9 +49,11 @@ std::optional<TrappedError> handleItem(Runtime& runtime, RunState& state,
   if (kind == ItemKind::Ignored) return std::nullopt;
   runtime.statementCheck();
   if (kind == ItemKind::DivisionLine) {
+    state.operation = {FileRole::AreaFile, FileStep::Write};
     writeDivisionLine(runtime, state.record.header);
     return std::nullopt;
   }
+  state.operation = {FileRole::Listing, FileStep::ReadArea};
   runtime.statementCheck();
   readAreaRecord(runtime, state.record);
   const FileListResult fileList = fileListCheck.check();

@@ -28,13 +28,22 @@ std::string titleLine() {
 }  // namespace
 
 Driver::Driver(Runtime& runtime)
-    : runtime_(runtime), fileListCheck_(runtime, state_.record, kNextPass) {}
+    : runtime_(runtime), fileNotes_(runtime), fileListCheck_(runtime, state_, kNextPass) {}
 
 void Driver::run() {
-  Place place = kStart;
-  while (place != kFinished) {
-    const std::optional<TrappedError> error = runFrom(place);
-    place = error ? runtime_.trap.route(*error) : kFinished;
+  try {
+    Place place = kStart;
+    while (place != kFinished) {
+      const std::optional<TrappedError> error = runFrom(place);
+      place = error ? runtime_.trap.route(*error) : kFinished;
+    }
+  } catch (const FatalEnd& end) {
+    fileNotes_.noteFatalEnd(end.number, state_);
+    fileNotes_.checkLineEnds();
+    throw;
+  } catch (const BreakEnd&) {
+    fileNotes_.checkLineEnds();
+    throw;
   }
 }
 
@@ -80,35 +89,51 @@ void Driver::drawTitleBox() {
 void Driver::readConfiguration() {
   Channels& channels = runtime_.channels;
   runtime_.statementCheck();
-  channels.openInput(kConfigChannel, "KELPOD3.CFG");
+  openAs(FileRole::Configuration, kConfigChannel, Text("KELPOD3.CFG"), true);
+  state_.operation = {FileRole::Configuration, FileStep::Read};
   runtime_.statementCheck();
   state_.listingPath = channels.readItem(kConfigChannel);
   runtime_.statementCheck();
   state_.areaFilePath = channels.readItem(kConfigChannel);
   runtime_.statementCheck();
   state_.requestFilePath = channels.readItem(kConfigChannel);
+  fileNotes_.checkLineEnds();
+  state_.operation = {FileRole::Configuration, FileStep::Close};
   runtime_.statementCheck();
   channels.closeChannel(kConfigChannel);
 }
 
 void Driver::openFiles() {
-  Channels& channels = runtime_.channels;
   runtime_.statementCheck();
-  channels.openInput(kListingChannel, state_.listingPath);
+  openAs(FileRole::Listing, kListingChannel, state_.listingPath, true);
   runtime_.statementCheck();
-  channels.openOutput(kAreaFileChannel, state_.areaFilePath);
+  openAs(FileRole::AreaFile, kAreaFileChannel, state_.areaFilePath, false);
   runtime_.statementCheck();
-  channels.openOutput(kRequestFileChannel, state_.requestFilePath);
+  openAs(FileRole::RequestFile, kRequestFileChannel, state_.requestFilePath, false);
   runtime_.statementCheck();
-  channels.openOutput(kLogChannel, "KELPOD3.LOG");
+  openAs(FileRole::Log, kLogChannel, Text("KELPOD3.LOG"), false);
+}
+
+void Driver::openAs(FileRole role, std::int16_t number, const Text& name, bool forInput) {
+  state_.operation = {role, FileStep::Open};
+  fileNotes_.opening(role, name);
+  if (forInput) {
+    runtime_.channels.openInput(number, name);
+  } else {
+    runtime_.channels.openOutput(number, name);
+  }
+  fileNotes_.opened(role);
 }
 
 std::optional<TrappedError> Driver::scanLoop() {
   runtime_.markScanBegun();
   Channels& channels = runtime_.channels;
   for (;;) {
+    state_.operation = {FileRole::FileList, FileStep::Close};
     runtime_.statementCheck();
     channels.closeChannel(kFileListChannel);
+    state_.operation = {FileRole::Listing, FileStep::Read};
+    state_.headerLine = channels.readProgress(kListingChannel).line;
     runtime_.statementCheck();
     // A listing whose rest is only spaces ends the scan like its end does.
     if (channels.atEndOfItems(kListingChannel)) return std::nullopt;
@@ -124,9 +149,27 @@ void Driver::finish() {
   runtime_.statementCheck();
   runtime_.printer.printNumber(kScreen, state_.areaCount);
   runtime_.printer.printLine(kScreen, "File areas.");
+  fileNotes_.checkLineEnds();
   runtime_.statementCheck();
-  runtime_.channels.closeAll();
+  closeEachFile();
   runtime_.trap.endRun();
+}
+
+// Every channel, in the order of their numbers, as closing them all does,
+// each under the role of its file.
+void Driver::closeEachFile() {
+  constexpr struct {
+    FileRole role;
+    std::int16_t number;
+  } kFiles[] = {{FileRole::Listing, kListingChannel},
+                {FileRole::AreaFile, kAreaFileChannel},
+                {FileRole::RequestFile, kRequestFileChannel},
+                {FileRole::FileList, kFileListChannel},
+                {FileRole::Log, kLogChannel}};
+  for (const auto& file : kFiles) {
+    state_.operation = {file.role, FileStep::Close};
+    runtime_.channels.closeChannel(file.number);
+  }
 }
 
 }  // namespace kelpod3

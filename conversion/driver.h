@@ -2,13 +2,16 @@
 // opens the listing and the three outputs, scans the listing pass by pass and
 // shows the area count. It is the one place that hands errors to the trap:
 // each error raised on the way, and the failure the file-list check returns;
-// the trap gives the place to run from next, or ends the run.
+// the trap gives the place to run from next, or ends the run. Before each
+// step on a file it says which (RunState::operation), for the notes on a
+// fatal end.
 #pragma once
 
 #include <optional>
 
 #include "conversion/area_record.h"
 #include "conversion/file_list_check.h"
+#include "conversion/file_notes.h"
 #include "run/runtime.h"
 
 namespace kelpod3 {
@@ -27,11 +30,14 @@ class Driver {
   void drawTitleBox();
   void readConfiguration();
   void openFiles();
+  void openAs(FileRole role, std::int16_t number, const Text& name, bool forInput);
   std::optional<TrappedError> scanLoop();
   void finish();
+  void closeEachFile();
 
   Runtime& runtime_;
   RunState state_;
+  FileNotes fileNotes_;
   FileListCheck fileListCheck_;
 };
 

@@ -26,12 +26,13 @@ const Text kSpace(" ");
 
 }  // namespace
 
-FileListCheck::FileListCheck(Runtime& runtime, const AreaRecord& record, Place nextPass)
-    : runtime_(runtime), record_(record), nextPass_(nextPass) {}
+FileListCheck::FileListCheck(Runtime& runtime, RunState& state, Place nextPass)
+    : runtime_(runtime), operation_(state.operation), record_(state.record), nextPass_(nextPass) {}
 
 FileListResult FileListCheck::check() {
   runtime_.statementCheck();
   runtime_.trap.armTrap([this](const TrappedError& trapped) { return handleError(trapped); });
+  operation_ = {FileRole::FileList, FileStep::Open};
   runtime_.statementCheck();
   // Every failure of the open comes back as a value: a missing file list is
   // routine, and raising it would cost more than the open.
@@ -39,6 +40,7 @@ FileListResult FileListCheck::check() {
           runtime_.channels.tryOpenInput(kFileListChannel, join(record_.areaPath, kFileListName))) {
     return {false, TrappedError{*failure, kFileListOpen}};
   }
+  operation_ = {FileRole::FileList, FileStep::Measure};
   runtime_.statementCheck();
   if (runtime_.channels.fileLength(kFileListChannel) < 4) {
     logEmpty();
@@ -48,6 +50,7 @@ FileListResult FileListCheck::check() {
 }
 
 void FileListCheck::logEmpty() {
+  operation_ = {FileRole::Log, FileStep::Write};
   Printer& printer = runtime_.printer;
   printer.printText(kLog, kLogIndent);
   printer.printText(kLog, record_.areaPath);
@@ -55,6 +58,7 @@ void FileListCheck::logEmpty() {
 }
 
 void FileListCheck::logError(const Text& mark, std::int16_t number, const Text& words) {
+  operation_ = {FileRole::Log, FileStep::Write};
   Printer& printer = runtime_.printer;
   printer.printText(kLog, mark);
   printer.printInteger(kLog, number);

@@ -23,7 +23,7 @@ struct FileListResult {
 class FileListCheck {
  public:
   // `nextPass` is the place where the scan resumes after a logged error.
-  FileListCheck(Runtime& runtime, const AreaRecord& record, Place nextPass);
+  FileListCheck(Runtime& runtime, RunState& state, Place nextPass);
 
   // Arms the trap, opens the file list and tests its length.
   FileListResult check();
@@ -34,6 +34,7 @@ class FileListCheck {
   void logError(const Text& mark, std::int16_t number, const Text& words);
 
   Runtime& runtime_;
+  FileOperation& operation_;
   const AreaRecord& record_;
   Place nextPass_;
 };

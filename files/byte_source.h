@@ -2,10 +2,12 @@
 // and a refill when they are used up. The end of the data is met when a
 // refill gives no byte, or at byte 26 unless the source reads byte 26 as
 // data (a character device); from then on there is no byte. A delivered
-// byte can be put back once.
+// byte can be put back once. The readers tell the source of every line end
+// they pass, so that it knows the line it stands on.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kelpod3 {
@@ -39,6 +41,17 @@ class ByteSource {
   }
   void skip(std::size_t count) { position_ += count; }
 
+  // Line ends as the readers pass them: a CR alone, a CR LF, or an LF with
+  // no CR before it, which a text written on this host has but a DOS text
+  // has not. The line of the next byte counts from 1.
+  void passLineEnd() { ++lineEnds_; }
+  void passLineFeedWithoutReturn() {
+    ++lineEnds_;
+    lineFeedWithoutReturn_ = true;
+  }
+  std::uint32_t line() const { return lineEnds_ + 1; }
+  bool metLineFeedWithoutReturn() const { return lineFeedWithoutReturn_; }
+
  protected:
   ByteSource() = default;
   ~ByteSource() = default;
@@ -64,6 +77,8 @@ class ByteSource {
   const char* end_ = nullptr;
   bool moreData_ = true;
   bool endsAtByte26_ = true;
+  std::uint32_t lineEnds_ = 0;
+  bool lineFeedWithoutReturn_ = false;
 };
 
 }  // namespace kelpod3

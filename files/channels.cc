@@ -116,6 +116,7 @@ class Channels::Impl {
   HostPathMap paths;
   ChannelSlots open;
   TextReader reader;
+  OpenAttempt lastOpen;
 
  private:
   Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
@@ -132,7 +133,10 @@ class Channels::Impl {
 // raised; nothing when the channel is open.
 std::optional<Error> Channels::Impl::openChannel(std::int16_t number, const Text& name,
                                                  ChannelMode mode) {
+  lastOpen.fullName.clear();
+  lastOpen.hostPath.clear();
   ResolvedName resolved = resolveName(name.bytes(), drives);
+  lastOpen.fullName = resolved.fullName;
   PendingChannel pending(open, take(number, mode, std::move(resolved.fullName)));
   if (resolved.device) {
     openDevice(pending.channel());
@@ -171,11 +175,13 @@ void Channels::Impl::openDevice(Channel& channel) {
 std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
   const std::optional<std::string> exact = paths.exactPath(channel.fullName);
   if (!exact) return Error::PathNotFound;
+  lastOpen.hostPath = *exact;
   HostResult<OpenedFile> opened = host.openForReading(*exact);
   if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
     const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
                                                                ? ExactAttempt::FileMissing
                                                                : ExactAttempt::DirectoryMissing);
+    lastOpen.hostPath = target.path;
     if (target.kind == HostPathKind::NoDirectory) return Error::PathNotFound;
     if (target.kind == HostPathKind::NewName) return Error::FileNotFound;
     opened = host.openForReading(target.path);
@@ -202,6 +208,7 @@ bool Channels::Impl::openElsewhere(const Channel& channel, const std::optional<F
 void Channels::Impl::openFileForOutput(Channel& channel) {
   if (openElsewhere(channel, std::nullopt)) raiseError(Error::FileAlreadyOpen);
   const HostPath target = paths.lookUp(channel.fullName);
+  lastOpen.hostPath = target.path;
   if (target.kind == HostPathKind::NoDirectory) raiseError(Error::PathNotFound);
   std::optional<PathInfo> info = target.info;
   if (target.kind == HostPathKind::Found && !info) info = host.pathInfo(target.path);
@@ -278,6 +285,16 @@ Channels::~Channels() = default;
 
 const std::vector<std::string>& Channels::driveNotes() const {
   return impl_->drives.notes();
+}
+
+const OpenAttempt& Channels::lastOpen() const {
+  return impl_->lastOpen;
+}
+
+ReadProgress Channels::readProgress(std::int16_t number) const {
+  const Channel* channel = impl_->open.find(number);
+  if (!channel || channel->mode != ChannelMode::Input) return {};
+  return {channel->line(), channel->metLineFeedWithoutReturn()};
 }
 
 void Channels::openInput(std::int16_t number, const Text& name) {

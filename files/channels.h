@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,22 @@
 #include "text/text.h"
 
 namespace kelpod3 {
+
+// What the last open tried, whether it succeeded or not: the name's DOS
+// full name (empty when the name broke the DOS rules) and the host path it
+// came to (empty when it reached none: a device, a missing drive or a
+// missing directory).
+struct OpenAttempt {
+  std::string fullName;
+  std::string hostPath;
+};
+
+// How far the readers have come in an input channel: the line of the next
+// byte, counted from 1, and whether they met an LF without a CR before it.
+struct ReadProgress {
+  std::uint32_t line = 0;
+  bool lineFeedWithoutReturn = false;
+};
 
 class Channels {
  public:
@@ -69,6 +86,9 @@ class Channels {
   std::uint8_t printColumn(std::int16_t number);
   // The notes on drive variables that were not used as they stand.
   const std::vector<std::string>& driveNotes() const;
+  const OpenAttempt& lastOpen() const;
+  // Nothing (line 0) for a number that is not open for input; raises nothing.
+  ReadProgress readProgress(std::int16_t number) const;
 
   // For an end of the run before the scan began: output files that received
   // no byte keep their old contents when they are closed.

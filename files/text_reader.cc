@@ -41,6 +41,7 @@ int skipSpaces(ByteSource& source) {
 
 // After a CR that ends a value: an LF directly after it goes with it.
 void consumeLineFeed(ByteSource& source) {
+  source.passLineEnd();
   const int byte = source.next();
   if (byte != kLineFeed && byte != kNoByte) source.putBack();
 }
@@ -96,11 +97,19 @@ inline bool TextReader::collectRun(ByteSource& source, std::string_view ends) {
   return true;
 }
 
+// The line ends inside the quotes are taken one by one, so that the source
+// passes them.
 void TextReader::readQuoted(ByteSource& source) {
+  int previous = kNoByte;
   for (int byte = source.next(); byte != kQuote; byte = source.next()) {
     if (byte == kNoByte) return;
+    if (byte == kReturn) {
+      source.passLineEnd();
+    } else if (byte == kLineFeed && previous != kReturn) {
+      source.passLineFeedWithoutReturn();
+    }
     if (byte != 0) collect(byte);
-    collectRun(source, "\"");
+    previous = collectRun(source, "\"\r\n") ? kNoByte : byte;
   }
   const int after = skipSpaces(source);
   if (after == kReturn) {
@@ -121,8 +130,10 @@ inline void TextReader::readBare(ByteSource& source, int first) {
     if (byte == kLineFeed) {
       // The line feeds and one CR directly after them are dropped; the byte
       // behind them goes on as any other.
-      do byte = source.next();
-      while (byte == kLineFeed);
+      do {
+        source.passLineFeedWithoutReturn();
+        byte = source.next();
+      } while (byte == kLineFeed);
       if (byte == kReturn) byte = source.next();
       continue;
     }
@@ -157,6 +168,7 @@ inline void TextReader::collectLine(ByteSource& source) {
       return;
     }
     afterLineFeed = byte == kLineFeed;
+    if (afterLineFeed) source.passLineFeedWithoutReturn();
     if (byte != 0) collect(byte);
     if (collectRun(source, "\r\n")) afterLineFeed = false;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,41 @@ TEST(TextReaderTest, ReadsLines) {
           {"", {}},
       },
       true);
+}
+
+TEST(TextReaderTest, CountsTheLineEndsItPassesAndNoticesLineFeedsWithoutReturn) {
+  struct Case {
+    std::string bytes;
+    bool lines;
+    std::uint32_t lineAtEnd;
+    bool lineFeedWithoutReturn;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a\r\nb\r\n", false, 3, false},
+           {"a\rb\r", false, 3, false},
+           {"a\r\r\nb", false, 3, false},
+           {"a,b\r\nc", false, 2, false},
+           {"\"a\r\nb\"\r\n", false, 3, false},
+           {"\"a\rb\nc\",d\r\n", false, 4, true},
+           {"a\nb\nc\n", false, 4, true},
+           {"a\r\nb\r\n", true, 3, false},
+           {"a\nb\r\nc", true, 3, true},
+       }) {
+    for (Kind kind : {Kind::File, Kind::CharacterDevice}) {
+      SCOPED_TRACE(testing::Message() << c.bytes << (c.lines ? " as lines" : " as items"));
+      StringSource source(c.bytes, kind);
+      TextReader reader;
+      while (!TextReader::atEnd(source)) {
+        if (c.lines) {
+          reader.readLine(source);
+        } else {
+          reader.readItem(source);
+        }
+      }
+      EXPECT_EQ(source.line(), c.lineAtEnd);
+      EXPECT_EQ(source.metLineFeedWithoutReturn(), c.lineFeedWithoutReturn);
+    }
+  }
 }
 
 TEST(TextReaderTest, ByteTwentySixIsDataOnACharacterDevice) {

@@ -19,7 +19,10 @@ KeyboardWatch::~KeyboardWatch() {
 
 bool KeyboardWatch::start() {
   host_.watchSignals();
-  if (!host_.isTerminal(StdStream::Input)) return true;
+  // A terminal is the program's only while it is interactive: with standard
+  // output redirected or piped, whoever reads the output (a pager) owns the
+  // terminal's modes and its typed keys.
+  if (!host_.isTerminal(StdStream::Input) || !host_.isTerminal(StdStream::Output)) return true;
   host_.enterKeyMode();
   const HostResult<ThreadHandle> started = host_.startThread([this] { readKeys(); });
   if (!started.ok()) {
@@ -111,7 +114,7 @@ int KeyboardWatch::pause() {
 }
 
 void KeyboardWatch::discardKeys() {
-  host_.discardTypedKeys();
+  if (watchingKeys_) host_.discardTypedKeys();
   std::lock_guard lock(mutex_);
   keys_.clear();
   keysWaiting_ = false;

@@ -1,5 +1,6 @@
 // The keyboard watch: a thread beside the program that reads keys from a
-// terminal on standard input and only records them; the program reacts to
+// terminal on standard input, while standard output is that terminal too,
+// and only records them; the program reacts to
 // them in `takeEvents`, called by the statement check. Keys: Ctrl+S pauses
 // (the next other key resumes), Ctrl+P toggles the printer echo. Ctrl+C,
 // SIGTERM and SIGHUP arrive as signals through the host and end the run.
@@ -28,8 +29,9 @@ class KeyboardWatch {
   KeyboardWatch(const KeyboardWatch&) = delete;
   KeyboardWatch& operator=(const KeyboardWatch&) = delete;
 
-  // Catches the break signals and, when standard input is a terminal, puts
-  // it in key mode and starts the reading thread. False when the host could
+  // Catches the break signals and, when standard input and standard output
+  // are both terminals, puts the terminal in key mode and starts the reading
+  // thread; otherwise the terminal is left exactly as it is. False when the host could
   // not start the thread: the terminal's modes are then back as they were.
   bool start();
   // Stops the thread and puts the terminal's modes back.
@@ -46,8 +48,9 @@ class KeyboardWatch {
     return keysWaiting_ ? takeKeys() : 0;
   }
 
-  // For the closing prompt: forget typed keys, then wait for one key (a
-  // break counts as a key). Returns at once when nothing can be typed.
+  // For the closing prompt: forget typed keys (only those the watch owns),
+  // then wait for one key (a break counts as a key). Returns at once when
+  // nothing can be typed.
   void discardKeys();
   void waitForKey();
 

@@ -41,6 +41,7 @@ class KeyboardPauseTest : public KeyboardWatchTest {
  protected:
   KeyboardPauseTest() {
     host.setTerminal(StdStream::Input, true);
+    host.setTerminal(StdStream::Output, true);
     EXPECT_TRUE(watch.start());
   }
 

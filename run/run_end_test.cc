@@ -182,7 +182,8 @@ TEST_F(RunEndTest, InternalFailureEndsWith255AndAMessage) {
 
 // The run goes on a thread of the fake host, so that the test can look at it
 // while it waits: the prompt pauses, throws away the keys typed so far, then
-// waits for one more key, however long that takes.
+// waits for one more key, however long that takes. Unless both streams are
+// terminals, the terminal's modes and its typed keys are never touched.
 TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
   struct Row {
     bool input, output, prompt;
@@ -202,8 +203,9 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
     terminal.clock.advance(10'000'000);
     terminal.clock.settle();
     EXPECT_EQ(terminal.clock.finished(run), !row.prompt);
+    EXPECT_EQ(terminal.terminal.keyModeEntries(), row.prompt ? 1 : 0);
+    EXPECT_EQ(terminal.terminal.discardCount(), row.prompt ? 1 : 0);
     if (row.prompt) {
-      EXPECT_EQ(terminal.terminal.discardCount(), 1);
       // On a terminal only the changed cells are drawn, word by word.
       EXPECT_NE(terminal.output().find("Hit"), std::string::npos) << terminal.output();
       EXPECT_NE(terminal.output().find("system"), std::string::npos) << terminal.output();

@@ -407,6 +407,76 @@ case_printer_echo() {
   expect_terminal_restored "$utf8"
 }
 
+# The modes of the pane's terminal now.
+pane_modes() { stty -g -F "$(pane_format '#{pane_tty}')"; }
+
+# The program's own exit status, written by the pane's command in k3.status.
+program_ended() { [[ -e $run_dir/work/k3.status ]]; }
+
+# With standard output a pipe the terminal is not the program's: a pager that
+# reads the output keeps the modes it set, even when the program ends while
+# the pager still runs, and after the pager the modes are as before the run.
+case_pager_keeps_its_modes() {
+  if ! command -v less >/dev/null 2>&1; then
+    echo "SKIPPED: less is not installed"
+    exit "$skip_status"
+  fi
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&7
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" env LESSHISTFILE=- bash -c \
+    '{ "$1"; echo $? >k3.status; } | less' pager "$kelpod3"
+  local before pager_modes
+  wait_until 5 "the pane's shell" test -s "$run_dir/stty.before"
+  before=$(cat "$run_dir/stty.before")
+  pager_modes_set() { [[ $(pane_modes) != "$before" ]]; }
+  wait_until 10 "the pager's modes" pager_modes_set
+  sleep 0.3
+  pager_modes=$(pane_modes)
+  numbered_areas 3 4 >&7
+  end_feed
+  wait_until 10 "the end of the program" program_ended
+  [[ $(cat "$run_dir/work/k3.status") == 0 ]] || fail "the program ended with $(cat "$run_dir/work/k3.status")"
+  sleep 0.3
+  [[ $(pane_modes) == "$pager_modes" ]] ||
+    fail "the program changed the pager's modes: $pager_modes -> $(pane_modes)"
+  [[ -s $run_dir/stderr ]] && fail "standard error holds '$(cat -A "$run_dir/stderr")'"
+  tm send-keys -t "$pane" q
+  wait_until 10 "end of the pager" run_ended
+  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
+    fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
+}
+
+# Ctrl+C breaks a run whose output is piped: the program ends by SIGINT
+# (status 130) and never touched the terminal's modes.
+case_break_key_with_piped_output() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&7
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" bash -c \
+    'trap : INT; "$1" | cat >/dev/null; echo "${PIPESTATUS[0]}" >k3.status' piped "$kelpod3"
+  wait_until 5 "the pane's shell" test -s "$run_dir/stty.before"
+  sleep 0.3
+  [[ $(pane_modes) == "$(cat "$run_dir/stty.before")" ]] ||
+    fail "the terminal's modes changed during a piped run"
+  tm send-keys -t "$pane" C-c
+  local n=3
+  until program_ended; do
+    ((n < 200)) || fail "the run went on for 200 areas after Ctrl+C"
+    numbered_areas "$n" "$n" >&7
+    n=$((n + 1))
+    sleep 0.02
+  done
+  end_feed
+  wait_until 10 "end of the run" run_ended
+  [[ $(cat "$run_dir/work/k3.status") == 130 ]] ||
+    fail "the program ended with $(cat "$run_dir/work/k3.status"), expected 130"
+  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
+    fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
+}
+
 declare -F "case_$test_case" >/dev/null || fail "no test case $test_case"
 "case_$test_case"
 echo "PASS: $test_case"

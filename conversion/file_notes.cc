@@ -1,0 +1,129 @@
+#include "conversion/file_notes.h"
+
+#include <string_view>
+
+#include "conversion/channel_numbers.h"
+
+namespace kelpod3 {
+
+namespace {
+
+const char* roleName(FileRole role) {
+  switch (role) {
+    case FileRole::Configuration:
+      return "the configuration file";
+    case FileRole::Listing:
+      return "the area listing";
+    case FileRole::AreaFile:
+      return "the area file";
+    case FileRole::RequestFile:
+      return "the request file";
+    case FileRole::Log:
+      return "the log";
+    case FileRole::FileList:
+      return "the file list";
+    case FileRole::None:
+      break;
+  }
+  return "";
+}
+
+const char* stepName(FileStep step) {
+  switch (step) {
+    case FileStep::Open:
+      return "opening";
+    case FileStep::Read:
+    case FileStep::ReadArea:
+      return "reading";
+    case FileStep::Write:
+      return "writing";
+    case FileStep::Measure:
+      return "measuring";
+    case FileStep::Close:
+      return "closing";
+  }
+  return "";
+}
+
+// Bytes from a file or a name as they may go to a terminal: control bytes
+// become "?".
+std::string printable(std::string_view bytes) {
+  std::string text(bytes);
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return text;
+}
+
+// A host path as a shell word: in single quotes unless it is plain.
+std::string shellWord(const std::string& path) {
+  if (path.find_first_not_of(
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+      std::string::npos) {
+    return path;
+  }
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// "(C:\BBS\AREAS.BBS, host path /bbs/AREAS.BBS)", as far as the open came.
+std::string attemptText(const OpenAttempt& attempt) {
+  if (attempt.fullName.empty()) return "(no valid DOS name)";
+  if (attempt.hostPath.empty()) return "(" + attempt.fullName + ", no host path)";
+  return "(" + attempt.fullName + ", host path " + printable(attempt.hostPath) + ")";
+}
+
+}  // namespace
+
+void FileNotes::opening(FileRole role, const Text& name) {
+  FileNames& file = of(role);
+  file.given.assign(name.bytes());
+  file.open = false;
+}
+
+void FileNotes::opened(FileRole role) {
+  FileNames& file = of(role);
+  file.attempt = runtime_.channels.lastOpen();
+  file.open = true;
+}
+
+void FileNotes::checkLineEnds() {
+  const FileRole role = of(FileRole::Listing).open ? FileRole::Listing : FileRole::Configuration;
+  FileNames& file = of(role);
+  if (file.lineEndsNoted ||
+      !runtime_.channels.readProgress(kListingChannel).lineFeedWithoutReturn) {
+    return;
+  }
+  file.lineEndsNoted = true;
+  const std::string path = file.attempt.hostPath;
+  runtime_.notes.add(std::string(roleName(role)) + " " + printable(path) +
+                     " has line ends of LF without CR: its lines run together");
+  runtime_.notes.add("to give it CR LF line ends: sed -i 's/\\r*$/\\r/' " + shellWord(path));
+}
+
+void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
+  const FileOperation operation = state.operation;
+  if (operation.role == FileRole::None) return;
+  const FileNames& file = of(operation.role);
+  const bool lastOpen = operation.step == FileStep::Open || operation.role == FileRole::FileList;
+  const OpenAttempt& attempt = lastOpen ? runtime_.channels.lastOpen() : file.attempt;
+  const std::string given = operation.role == FileRole::FileList
+                                ? std::string(state.record.areaPath.bytes()) + "files.bbs"
+                                : file.given;
+  std::string note = "error " + std::to_string(number) + " " + stepName(operation.step) + " " +
+                     roleName(operation.role) + " \"" + printable(given) + "\" " +
+                     attemptText(attempt);
+  const std::string line = std::to_string(state.headerLine);
+  if (operation.step == FileStep::Read && operation.role == FileRole::Listing) {
+    note += " at line " + line;
+  } else if (operation.step == FileStep::ReadArea) {
+    const std::string_view header = state.record.header.bytes();
+    const std::string_view tag = header.size() > 9 ? header.substr(9) : std::string_view();
+    note += " in the area \"" + printable(tag) + "\" that begins at line " + line;
+  }
+  runtime_.notes.add(std::move(note));
+}
+
+}  // namespace kelpod3

@@ -1,0 +1,47 @@
+// The notes about the run's files: after a fatal end, which file the report
+// is about (its role, its name as given, its DOS name and the host path
+// tried; for the listing the line and the area), and for the configuration
+// or the listing read with line feeds that have no CR before them, how to
+// give them CR LF line ends. They go to the run's notes, which are written
+// on standard error once the screen is put back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "conversion/area_record.h"
+#include "run/runtime.h"
+
+namespace kelpod3 {
+
+class FileNotes {
+ public:
+  explicit FileNotes(Runtime& runtime) : runtime_(runtime) {}
+
+  // Around the open of `role`'s file by `name`: what it was asked for, and,
+  // once it is open, what it came to.
+  void opening(FileRole role, const Text& name);
+  void opened(FileRole role);
+
+  // Notes once whether the configuration or the listing, whichever is open
+  // on channel 1, was read with an LF that has no CR before it.
+  void checkLineEnds();
+
+  // The fatal end with error `number` came during `state.operation`.
+  void noteFatalEnd(std::uint16_t number, const RunState& state);
+
+ private:
+  struct FileNames {
+    std::string given;
+    OpenAttempt attempt;
+    bool open = false;
+    bool lineEndsNoted = false;
+  };
+  FileNames& of(FileRole role) { return files_[static_cast<std::size_t>(role)]; }
+
+  Runtime& runtime_;
+  std::array<FileNames, kFileRoles> files_;
+};
+
+}  // namespace kelpod3
