@@ -328,13 +328,26 @@ ScreenCursor Console::cursor() const {
 
 void Console::writeOutOutput() {
   if (output_.empty()) return;
-  host_.writeOutput(output_.data(), output_.size());
+  const HostResult<std::size_t> written = host_.writeOutput(output_.data(), output_.size());
+  if (written.status == HostStatus::Interrupted) {
+    output_.erase(0, written.value);
+    return;
+  }
+  if (!written.ok() && written.status != HostStatus::BrokenPipe) {
+    if (outputLoss_.bytes == 0) outputLoss_.status = written.status;
+    outputLoss_.bytes += output_.size() - written.value;
+  }
   output_.clear();
 }
 
+// What standard error does not take is lost: there is nowhere to tell it.
 void Console::writeOutEcho() {
   if (echo_.empty()) return;
-  host_.writeErrorOutput(echo_.data(), echo_.size());
+  const HostResult<std::size_t> written = host_.writeErrorOutput(echo_.data(), echo_.size());
+  if (written.status == HostStatus::Interrupted) {
+    echo_.erase(0, written.value);
+    return;
+  }
   echo_.clear();
 }
 

@@ -79,6 +79,17 @@ class Console {
 
   bool redirected() const { return redirected_; }
 
+  // Console text that standard output did not take: the first failure's
+  // status and the bytes lost in all. A write that a pending signal cut
+  // short loses nothing yet: its rest is written with the next, or at
+  // restore. A pipe whose reader has gone (BrokenPipe) is lost without a
+  // record, as the reader wanted no more.
+  struct OutputLoss {
+    HostStatus status = HostStatus::Ok;
+    std::size_t bytes = 0;
+  };
+  const OutputLoss& outputLoss() const { return outputLoss_; }
+
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
@@ -122,6 +133,7 @@ class Console {
   int cursorStopLine_ = 7;
   int redirectedColumn_ = 0;
   std::string output_;  // redirected console text not written yet
+  OutputLoss outputLoss_;
   bool echoOn_ = false;
   std::string echo_;  // echo not written yet
   std::unique_ptr<TerminalView> view_;
