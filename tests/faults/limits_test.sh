@@ -454,6 +454,26 @@ case_closed_stdout() {
   expect_outputs_complete
 }
 
+# A standard output that refuses its bytes (/dev/full) costs the run nothing
+# but that console text, and a note says so; a pipe whose reader has gone
+# (`| head`) is left without a word, as other tools do.
+case_failing_stdout() {
+  use_tree 3000
+  complete_run
+  remove_outputs
+  run_program >/dev/full 2>"$work/stderr"
+  ((run_status == 0)) || fail "standard output /dev/full: status $run_status"
+  expect_outputs_complete
+  expect_stdout_given_up
+  remove_outputs
+  local head_status
+  (cd "$work" && KELPOD3_DRIVE_D=$drive timeout -k 1 10 "$kelpod3" 2>"$work/stderr" | head -c 100 >/dev/null
+   exit "${PIPESTATUS[0]}") || head_status=$?
+  ((${head_status:-0} == 0)) || fail "standard output into | head: status $head_status"
+  expect_outputs_complete
+  [[ ! -s $work/stderr ]] || fail "a note after | head: $(head -c 300 "$work/stderr")"
+}
+
 # ---- 9. A drive root near the host's path limit.
 
 # make_areas ROOT: five area directories with a file list under ROOT (made
