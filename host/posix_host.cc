@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,6 +42,11 @@ constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<unsigned> pendingSignals{0};
 std::atomic<int> signalWakeFd{-1};
+// For the end on a stack that ran out: the terminal's modes to put back, and
+// the range of addresses the stack may grow into.
+std::atomic<const termios*> modesToRestore{nullptr};
+std::atomic<std::uintptr_t> stackTop{0};
+std::atomic<std::uintptr_t> stackRoom{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -62,6 +68,50 @@ void recordSignal(int signal) {
     (void)ignored;
   }
   errno = savedErrno;
+}
+
+constexpr char kStackMessage[] = "KELPOD3 cannot go on: the stack ran out.\n";
+// Where the handler of SIGSEGV runs, when the stack has no room left.
+alignas(16) char alternateStack[64 * 1024];
+
+bool onStack(std::uintptr_t address) {
+  constexpr std::uintptr_t kGuardRoom = 1 << 20;
+  const std::uintptr_t top = stackTop.load();
+  return address < top && top - address <= stackRoom.load() + kGuardRoom;
+}
+
+// Async-signal-safe: a fault on the stack is the stack's limit, which ends
+// the run as an internal failure (255) with its message and the terminal's
+// modes put back; any other fault keeps its default action.
+void stackRanOut(int signal, siginfo_t* info, void*) {
+  if (!onStack(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    std::signal(signal, SIG_DFL);
+    return;  // the fault happens again, now with the default action
+  }
+  if (const termios* modes = modesToRestore.load()) tcsetattr(STDIN_FILENO, TCSADRAIN, modes);
+  ssize_t ignored = write(STDERR_FILENO, kStackMessage, sizeof kStackMessage - 1);
+  (void)ignored;
+  _exit(255);
+}
+
+void catchStackOverflow() {
+  int here = 0;
+  stackTop.store(reinterpret_cast<std::uintptr_t>(&here));
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stackRoom.store(limit.rlim_cur);
+  } else {
+    stackRoom.store(std::uintptr_t{8} << 20);
+  }
+  stack_t alternate{};
+  alternate.ss_sp = alternateStack;
+  alternate.ss_size = sizeof alternateStack;
+  if (sigaltstack(&alternate, nullptr) != 0) return;
+  struct sigaction action {};
+  action.sa_sigaction = stackRanOut;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(SIGSEGV, &action, nullptr);
 }
 
 template <typename Call>
@@ -286,6 +336,7 @@ struct PosixHost::SavedModes {
 
 PosixHost::PosixHost() {
   openClosedStandardDescriptors();
+  catchStackOverflow();
   outputStream_ = !isRegularFile(kOutputFd);
   errorStream_ = !isRegularFile(kErrorFd);
   int fds[2];
@@ -478,6 +529,7 @@ void PosixHost::enterKeyMode() {
   termios modes{};
   if (savedModes_ || tcgetattr(kInputFd, &modes) != 0) return;
   savedModes_ = std::make_unique<SavedModes>(SavedModes{modes});
+  modesToRestore.store(&savedModes_->modes);
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
   // Ctrl+Z and Ctrl+\ are ordinary keys: a run stopped or killed by them
@@ -492,6 +544,7 @@ void PosixHost::enterKeyMode() {
 
 void PosixHost::restoreTerminalModes() {
   if (!savedModes_) return;
+  modesToRestore.store(nullptr);
   tcsetattr(kInputFd, TCSADRAIN, &savedModes_->modes);
   savedModes_.reset();
 }

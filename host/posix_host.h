@@ -4,8 +4,14 @@
 // directory that no longer exists reads as "/". An open costs the open, one
 // fstat and, for a regular file, one lock test; its path is resolved from the
 // handle of a directory near its end once that directory is used again
-// (DirectoryAnchors). Threads are the standard library's, waits its
-// condition variables, the clock the steady clock.
+// (DirectoryAnchors). A stream stays in non-blocking mode and waits for its
+// other end with poll, in slices, beside the wake-up pipe of the signals.
+// Threads are the standard library's, started with the watched signals
+// blocked, so that a signal cuts short the program's own blocking call; waits
+// are its condition variables, the clock the steady clock. When the host is
+// made, standard descriptors left closed are opened on /dev/null, and a fault
+// on the stack (its limit reached) is set to end the process with status 255,
+// a message on standard error and the terminal's modes put back.
 #pragma once
 
 #include <atomic>
