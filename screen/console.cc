@@ -334,18 +334,22 @@ void Console::writeOutOutput() {
     return;
   }
   if (!written.ok() && written.status != HostStatus::BrokenPipe) {
-    if (outputLoss_.bytes == 0) outputLoss_.status = written.status;
-    outputLoss_.bytes += output_.size() - written.value;
+    noteOutputLoss(written.status, output_.size() - written.value);
   }
   output_.clear();
+}
+
+void Console::noteOutputLoss(HostStatus status, std::size_t bytes) {
+  if (outputLoss_.bytes == 0) outputLoss_.status = status;
+  outputLoss_.bytes += bytes;
 }
 
 // What standard error does not take is lost: there is nowhere to tell it.
 void Console::writeOutEcho() {
   if (echo_.empty()) return;
-  const HostResult<std::size_t> written = host_.writeErrorOutput(echo_.data(), echo_.size());
-  if (written.status == HostStatus::Interrupted) {
-    echo_.erase(0, written.value);
+  const auto [status, taken] = host_.writeErrorOutput(echo_.data(), echo_.size());
+  if (status == HostStatus::Interrupted) {
+    echo_.erase(0, taken);
     return;
   }
   echo_.clear();

@@ -120,6 +120,7 @@ class Console {
   void stopDrawer();
   ScreenCursor cursor() const;
   void writeOutOutput();
+  void noteOutputLoss(HostStatus status, std::size_t bytes);
   void writeOutEcho();
 
   Host& host_;
