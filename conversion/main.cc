@@ -9,6 +9,7 @@
 #include "conversion/driver.h"
 #include "files/drives.h"
 #include "host/posix_host.h"
+#include "run/memory_reserve.h"
 #include "run/run_end.h"
 
 namespace {
@@ -17,11 +18,17 @@ namespace {
 // has this number.
 constexpr int kOutsideDriveCStatus = 3;
 
+constexpr char kNoMemoryToStart[] = "KELPOD3 cannot start: not enough memory.\n";
+
 void writeError(kelpod3::Host& host, const std::string& line) {
   host.writeErrorOutput(line.data(), line.size());
 }
 
 int convert(kelpod3::Host& host) {
+  if (!kelpod3::takeMemoryReserve()) {
+    host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);
+    return kelpod3::kInternalFailureStatus;
+  }
   try {
     kelpod3::Runtime runtime(host);
     kelpod3::Driver driver(runtime);
@@ -30,7 +37,7 @@ int convert(kelpod3::Host& host) {
     writeError(host, std::string("kelpod3: ") + refusal.what() + "\n");
     return kOutsideDriveCStatus;
   } catch (const std::bad_alloc&) {
-    writeError(host, "KELPOD3 cannot start: not enough memory.\n");
+    host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);
     return kelpod3::kInternalFailureStatus;
   }
 }

@@ -5,15 +5,22 @@
 
 namespace kelpod3 {
 
+// A pending signal ends the run here too, so that no loop over input bytes
+// outlasts it (an endless run of dropped bytes, say).
 std::string_view Channel::refill() {
   lengthAtOpen.reset();
+  endIfSignalled(host_);
   if (fromStandardInput) {
     const std::optional<unsigned char> key = host_.readKey(-1);
-    if (!key) return {};
+    if (!key) {
+      endIfSignalled(host_);  // a signal, not the end of the input
+      return {};
+    }
     buffer_[0] = static_cast<char>(*key);
     return std::string_view(buffer_.data(), 1);
   }
   const HostResult<std::size_t> read = host_.readFile(handle, buffer_.data(), capacity_);
+  if (read.status == HostStatus::Interrupted) endByPendingSignal(host_);
   if (!read.ok()) raiseError(refusalError(read.status));
   return std::string_view(buffer_.data(), read.value);
 }

@@ -40,6 +40,11 @@ class Channel final : public ByteSource {
   std::size_t room() const { return capacity_ - waiting_; }
   std::string_view unwritten() const { return std::string_view(buffer_.data(), waiting_); }
   void emptyBuffer() { waiting_ = 0; }
+  // Takes the first `count` waiting bytes out: they are written.
+  void dropWritten(std::size_t count) {
+    std::memmove(buffer_.data(), buffer_.data() + count, waiting_ - count);
+    waiting_ -= count;
+  }
   // Puts printed bytes that fit the room into the buffer.
   void store(std::string_view bytes) {
     std::memcpy(buffer_.data() + waiting_, bytes.data(), bytes.size());

@@ -252,7 +252,7 @@ void Channels::Impl::printWithWriteOuts(Channel& channel, std::string_view bytes
 void Channels::Impl::writeOutInUse(Channel& channel) {
   const std::optional<WriteOutFailure> failure = writeOut(host, channel);
   if (!failure) return;
-  if (failure->diskFull) {
+  if (failure->takesNoMore) {
     host.closeFile(channel.handle);
     open.remove(channel.number);
   }

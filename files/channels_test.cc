@@ -234,6 +234,9 @@ TEST_F(ChannelsTest, OpenFailures) {
        [](FakeHost& h) {
          h.faults.open = {HostStatus::NotFound, 1};
        }},
+      // A FIFO without a reader, a terminal device without a controlling one.
+      {"PLAIN.TXT", true, 68, [](FakeHost& h) { h.faults.open = {HostStatus::NoDevice}; }},
+      {"PLAIN.TXT", false, 68, [](FakeHost& h) { h.faults.open = {HostStatus::IoError}; }},
       {"", true, 52},
       {"SCRN:", true, 68},
       {"kybd:", true, 68},

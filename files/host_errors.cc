@@ -1,5 +1,7 @@
 #include "files/host_errors.h"
 
+#include "errors/break_end.h"
+
 namespace kelpod3 {
 
 Error refusalError(HostStatus status) {
@@ -15,6 +17,9 @@ Error openError(HostStatus status, Error otherwise) {
       return Error::PathFileAccessError;
     case HostStatus::Locked:
       return Error::PermissionDenied;
+    case HostStatus::NoDevice:
+    case HostStatus::IoError:
+      return Error::DeviceUnavailable;
     default:
       return otherwise;
   }
@@ -31,6 +36,11 @@ Error createError(HostStatus status) {
     default:
       return openError(status, Error::PathFileAccessError);
   }
+}
+
+void endByPendingSignal(Host& host) {
+  if (const int signal = host.takeSignal()) throw BreakEnd{signal};
+  raiseError(Error::DeviceIoError);
 }
 
 }  // namespace kelpod3

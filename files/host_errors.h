@@ -1,5 +1,6 @@
 // The numbered errors that host conditions become on a channel: a refused
-// read, write, cut-off or close, a failed open, a failed creation.
+// read, write, cut-off or close, a failed open, a failed creation; and the
+// end of the run when a pending signal cut a wait short.
 #pragma once
 
 #include "errors/run_error.h"
@@ -11,11 +12,24 @@ namespace kelpod3 {
 Error refusalError(HostStatus status);
 
 // A failed open: 76, 75 and 70 for the conditions every open tells apart,
-// `otherwise` for the rest.
+// 68 for a device that is not there (a FIFO without a reader, a terminal
+// without a controlling one, an I/O error at the open), `otherwise` for the
+// rest.
 Error openError(HostStatus status, Error otherwise);
 
 // A failed creation of an output's file: 67 when there is no room or handle,
 // 53 when the host reports it missing, else as an open (75 otherwise).
 Error createError(HostStatus status);
+
+// A wait cut short by a pending signal (Interrupted): ends the run by that
+// signal, as the statement check would (BreakEnd). Should no signal be
+// pending after all, the wait is a failure of the device (57).
+[[noreturn]] void endByPendingSignal(Host& host);
+
+// Ends the run at once when a signal is pending: the check of a loop over
+// input bytes, made once a block.
+inline void endIfSignalled(Host& host) {
+  if (host.signalPending()) endByPendingSignal(host);
+}
 
 }  // namespace kelpod3

@@ -17,6 +17,14 @@ std::optional<Error> writeToFile(Host& host, Channel& channel) {
   if (bytes.empty()) return std::nullopt;
   const HostResult<std::size_t> written =
       host.writeFile(channel.handle, bytes.data(), bytes.size());
+  if (written.status == HostStatus::Interrupted) {
+    channel.dropWritten(written.value);
+    endByPendingSignal(host);
+  }
+  if (written.status == HostStatus::Stalled) {
+    channel.emptyBuffer();
+    return Error::DeviceIoError;
+  }
   if (!written.ok() && written.status != HostStatus::NoSpace) return refusalError(written.status);
   channel.emptyBuffer();
   if (written.ok() && written.value == bytes.size()) return std::nullopt;
@@ -28,8 +36,8 @@ std::optional<Error> writeToFile(Host& host, Channel& channel) {
 std::optional<WriteOutFailure> writeOut(Host& host, Channel& channel) {
   const std::optional<Error> error = writeToFile(host, channel);
   if (!error) return std::nullopt;
-  const bool diskFull = *error == Error::DiskFull;
-  return WriteOutFailure{channel.characterDevice ? Error::DeviceIoError : *error, diskFull};
+  const bool takesNoMore = *error == Error::DiskFull || *error == Error::DeviceIoError;
+  return WriteOutFailure{channel.characterDevice ? Error::DeviceIoError : *error, takesNoMore};
 }
 
 }  // namespace kelpod3

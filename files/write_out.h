@@ -2,7 +2,11 @@
 // pending, then its waiting bytes written to its file; and what a failure
 // costs. A full disk loses the bytes the file did not take (61); a refused
 // write or cut-off keeps the bytes waiting and the cut-off pending (70, 75).
-// A character device reports either failure as 57.
+// A character device reports either failure as 57. A stream that stalls
+// until the closing's limit has its bytes given up (57, as for any device
+// that takes no more); one whose wait a pending signal cut short keeps the
+// bytes it did not take waiting for the closing, and the run ends by that
+// signal (BreakEnd).
 #pragma once
 
 #include <optional>
@@ -15,7 +19,7 @@ namespace kelpod3 {
 
 struct WriteOutFailure {
   Error reported;
-  bool diskFull;  // the file takes no more: its channel is to be closed
+  bool takesNoMore;  // a full disk or a stalled stream: the channel is to be closed
 };
 
 std::optional<WriteOutFailure> writeOut(Host& host, Channel& channel);

@@ -193,6 +193,17 @@ void FakeFileSystem::setLockedByOther(const std::string& path) {
   nodeAt(path)->locked = true;
 }
 
+void FakeFileSystem::setStalled(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  nodeAt(path)->stalled = true;
+}
+
+bool FakeFileSystem::stalled(FileHandle file) const {
+  std::lock_guard lock(mutex_);
+  const auto found = handles_.find(file);
+  return found != handles_.end() && found->second.node->stalled;
+}
+
 FakeFileSystem::CallLog FakeFileSystem::callLog() const {
   std::lock_guard lock(mutex_);
   return log_;

@@ -61,6 +61,10 @@ class FakeFileSystem {
   void setReadOnly(const std::string& path);
   void setUnreadable(const std::string& path);
   void setLockedByOther(const std::string& path);
+  // A character device whose other end stalls: it neither gives nor takes a
+  // byte, so that every read and write of it waits (see FakeHost).
+  void setStalled(const std::string& path);
+  bool stalled(FileHandle file) const;
 
   void setCurrentDirectory(const std::string& path);
 
@@ -93,6 +97,7 @@ class FakeFileSystem {
     bool readOnly = false;
     bool unreadable = false;
     bool locked = false;
+    bool stalled = false;
   };
   // A name in the tree: a node, or a symbolic link to a path.
   struct Entry {

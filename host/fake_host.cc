@@ -23,11 +23,18 @@ HostStatus FakeHost::createFile(const std::string& path) {
   return files.createFile(path);
 }
 
+HostStatus FakeHost::stalledWait() const {
+  if (closingWaitsLimited()) return HostStatus::Stalled;
+  return signals.pending() ? HostStatus::Interrupted : HostStatus::Stalled;
+}
+
 HostResult<std::size_t> FakeHost::readFile(FileHandle file, char* buffer, std::size_t size) {
+  if (files.stalled(file)) return {stalledWait()};
   return files.readFile(file, buffer, size);
 }
 
 HostResult<std::size_t> FakeHost::writeFile(FileHandle file, const char* data, std::size_t size) {
+  if (files.stalled(file)) return {stalledWait()};
   return files.writeFile(file, data, size);
 }
 
@@ -66,12 +73,13 @@ bool FakeHost::isTerminal(StdStream stream) {
   return terminal.isTerminal(stream);
 }
 
-void FakeHost::writeOutput(const char* data, std::size_t size) {
-  terminal.writeOutput(data, size);
+HostResult<std::size_t> FakeHost::writeOutput(const char* data, std::size_t size) {
+  if (terminal.outputStalled()) return {stalledWait()};
+  return terminal.writeOutput(data, size);
 }
 
-void FakeHost::writeErrorOutput(const char* data, std::size_t size) {
-  terminal.writeErrorOutput(data, size);
+HostResult<std::size_t> FakeHost::writeErrorOutput(const char* data, std::size_t size) {
+  return terminal.writeErrorOutput(data, size);
 }
 
 TerminalSize FakeHost::terminalSize() {
@@ -108,6 +116,20 @@ void FakeHost::watchSignals() {
 
 int FakeHost::takeSignal() {
   return signals.take();
+}
+
+bool FakeHost::signalPending() {
+  return signals.pending();
+}
+
+void FakeHost::limitClosingWaits(int, bool) {
+  std::lock_guard lock(mutex_);
+  closingWaitsLimited_ = true;
+}
+
+bool FakeHost::closingWaitsLimited() const {
+  std::lock_guard lock(mutex_);
+  return closingWaitsLimited_;
 }
 
 HostResult<ThreadHandle> FakeHost::startThread(std::function<void()> body) {

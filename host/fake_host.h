@@ -53,6 +53,7 @@ class FakeHost : public Host {
   void setReadOnly(const std::string& path) { files.setReadOnly(path); }
   void setUnreadable(const std::string& path) { files.setUnreadable(path); }
   void setLockedByOther(const std::string& path) { files.setLockedByOther(path); }
+  void setStalled(const std::string& path) { files.setStalled(path); }
   void setCurrentDirectory(const std::string& path) { files.setCurrentDirectory(path); }
   FakeFileSystem::CallLog callLog() const { return files.callLog(); }
   int openHandleCount() const { return files.openHandleCount(); }
@@ -84,8 +85,8 @@ class FakeHost : public Host {
   std::string currentDirectory() override;
   std::optional<std::string> environment(const std::string& name) override;
   bool isTerminal(StdStream stream) override;
-  void writeOutput(const char* data, std::size_t size) override;
-  void writeErrorOutput(const char* data, std::size_t size) override;
+  HostResult<std::size_t> writeOutput(const char* data, std::size_t size) override;
+  HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size) override;
   TerminalSize terminalSize() override;
   bool utf8Locale() override;
   void enterKeyMode() override;
@@ -95,6 +96,11 @@ class FakeHost : public Host {
   void discardTypedKeys() override;
   void watchSignals() override;
   int takeSignal() override;
+  bool signalPending() override;
+  // Records the call (closingWaitsLimited); a stalled stream's wait then
+  // runs out at once.
+  void limitClosingWaits(int millis, bool signalled) override;
+  bool closingWaitsLimited() const;
   HostResult<ThreadHandle> startThread(std::function<void()> body) override;
   void joinThread(ThreadHandle thread) override;
   std::unique_ptr<Wakeup> newWakeup() override;
@@ -106,8 +112,14 @@ class FakeHost : public Host {
   int endedBySignal() const;
 
  private:
+  // How a wait of a stalled stream ends: Interrupted while a signal is
+  // pending during the run, Stalled in the closing; a wait that the real host
+  // would never end ends Stalled as well, so that a test cannot hang.
+  HostStatus stalledWait() const;
+
   mutable std::mutex mutex_;
   std::map<std::string, std::string> environment_;
+  bool closingWaitsLimited_ = false;
 };
 
 }  // namespace kelpod3

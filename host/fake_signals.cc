@@ -15,6 +15,11 @@ bool FakeSignals::watched() const {
   return watched_;
 }
 
+bool FakeSignals::pending() const {
+  std::lock_guard lock(mutex_);
+  return !pending_.empty();
+}
+
 void FakeSignals::onTake(std::function<int()> hook) {
   std::lock_guard lock(mutex_);
   takeHook_ = std::move(hook);

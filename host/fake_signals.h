@@ -18,6 +18,8 @@ class FakeSignals {
 
   void raise(int signal);
   bool watched() const;
+  // Whether a raised signal is not taken yet (the take hook does not run).
+  bool pending() const;
   // Runs before each take; a nonzero result is raised first.
   void onTake(std::function<int()> hook);
 

@@ -79,14 +79,32 @@ bool FakeTerminal::isTerminal(StdStream stream) const {
   return stream == StdStream::Input ? inputTerminal_ : outputTerminal_;
 }
 
-void FakeTerminal::writeOutput(const char* data, std::size_t size) {
+HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
+  if (outputFault_ != HostStatus::Ok) return {outputFault_, 0};
   output_.append(data, size);
+  return {HostStatus::Ok, size};
 }
 
-void FakeTerminal::writeErrorOutput(const char* data, std::size_t size) {
+HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   errorOutput_.append(data, size);
+  return {HostStatus::Ok, size};
+}
+
+void FakeTerminal::failOutput(HostStatus status) {
+  std::lock_guard lock(mutex_);
+  outputFault_ = status;
+}
+
+void FakeTerminal::stallOutput() {
+  std::lock_guard lock(mutex_);
+  outputStalled_ = true;
+}
+
+bool FakeTerminal::outputStalled() const {
+  std::lock_guard lock(mutex_);
+  return outputStalled_;
 }
 
 TerminalSize FakeTerminal::size() const {

@@ -36,11 +36,17 @@ class FakeTerminal {
   int discardCount() const;
   // Runs before each readKey, outside the terminal's lock (it may type keys).
   void onReadKey(std::function<void()> hook);
+  // From now on every write to standard output fails with `status` and
+  // takes nothing (NoSpace, say); Ok ends the fault.
+  void failOutput(HostStatus status);
+  // Standard output stalls: it takes nothing, and its writes wait (FakeHost).
+  void stallOutput();
+  bool outputStalled() const;
 
   // The terminal calls of the host.
   bool isTerminal(StdStream stream) const;
-  void writeOutput(const char* data, std::size_t size);
-  void writeErrorOutput(const char* data, std::size_t size);
+  HostResult<std::size_t> writeOutput(const char* data, std::size_t size);
+  HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size);
   TerminalSize size() const;
   bool utf8Locale() const;
   void enterKeyMode();
@@ -62,6 +68,8 @@ class FakeTerminal {
   bool utf8_ = false;
   std::string output_;
   std::string errorOutput_;
+  HostStatus outputFault_ = HostStatus::Ok;
+  bool outputStalled_ = false;
   int keyModeEntries_ = 0;
   int keyModeRestores_ = 0;
   bool inKeyMode_ = false;

@@ -30,6 +30,10 @@ enum class HostStatus {
   NameTooLong,
   IoError,
   NoResources,  // no memory or process room for another thread
+  NoDevice,     // a FIFO with no reader, a terminal with none to control
+  BrokenPipe,   // the reader of a pipe or FIFO has gone
+  Interrupted,  // a stream would have waited while a watched signal is pending
+  Stalled,      // a stream took or gave nothing before the closing's limit
   Other,
 };
 
@@ -99,9 +103,11 @@ class Host {
   virtual HostResult<OpenedFile> openForWriting(const std::string& path) = 0;
   // Creates an empty ordinary file that does not exist yet.
   virtual HostStatus createFile(const std::string& path) = 0;
-  // Reads up to `size` bytes; 0 bytes read means the end of the data.
+  // Reads up to `size` bytes; 0 bytes read means the end of the data. A
+  // stream waits for its bytes as described at limitClosingWaits.
   virtual HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size) = 0;
   // Writes `size` bytes; a value below `size` means the device took no more.
+  // A failure comes with the count taken before it.
   virtual HostResult<std::size_t> writeFile(FileHandle file, const char* data,
                                             std::size_t size) = 0;
   // Cuts the file off at its start.
@@ -119,8 +125,9 @@ class Host {
 
   // Standard streams and the terminal.
   virtual bool isTerminal(StdStream stream) = 0;
-  virtual void writeOutput(const char* data, std::size_t size) = 0;
-  virtual void writeErrorOutput(const char* data, std::size_t size) = 0;
+  // Write as writeFile does: the count taken, and the failure if any.
+  virtual HostResult<std::size_t> writeOutput(const char* data, std::size_t size) = 0;
+  virtual HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size) = 0;
   virtual TerminalSize terminalSize() = 0;
   // Whether the locale asks for UTF-8 output.
   virtual bool utf8Locale() = 0;
@@ -144,6 +151,17 @@ class Host {
   // and forgets it, or 0 when none is pending.
   virtual void watchSignals() = 0;
   virtual int takeSignal() = 0;
+  // Whether a watched signal is recorded and not taken yet.
+  virtual bool signalPending() = 0;
+  // Waits of streams (a FIFO, a device, a pipe, standard input or output
+  // when it is no ordinary file): during the run a wait that a pending
+  // watched signal finds, or that finds one, ends at once with Interrupted;
+  // an ordinary file never waits so and keeps every byte. For the closing of
+  // the run: from this call on a pending signal no longer ends a wait;
+  // instead every wait ends with Stalled once `millis` have passed since this
+  // call (`signalled`: the run ended by a signal) or since the first watched
+  // signal recorded after it. A stream that is ready is still served then.
+  virtual void limitClosingWaits(int millis, bool signalled) = 0;
 
   // Threads: `body` runs on a thread of its own until it returns. A host
   // that cannot start one says so (NoResources) and runs nothing. Every

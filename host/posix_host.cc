@@ -5,13 +5,16 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <condition_variable>
 #include <csignal>
@@ -28,12 +31,22 @@ namespace {
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
 constexpr int kErrorFd = 2;
+// A wait of a stream looks at the signals at least this often, also when
+// another thread took the wake-up of a signal.
+constexpr int kWaitSliceMillis = 100;
+// A pipe takes this many bytes at once whenever it is ready for writing.
+constexpr std::size_t kPipeChunk = PIPE_BUF;
 
 // The signals that end a run, in the order takeSignal hands them out.
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<unsigned> pendingSignals{0};
 std::atomic<int> signalWakeFd{-1};
+// For the end on a stack that ran out: the terminal's modes to put back, and
+// the range of addresses the stack may grow into.
+std::atomic<const termios*> modesToRestore{nullptr};
+std::atomic<std::uintptr_t> stackTop{0};
+std::atomic<std::uintptr_t> stackRoom{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -55,6 +68,50 @@ void recordSignal(int signal) {
     (void)ignored;
   }
   errno = savedErrno;
+}
+
+constexpr char kStackMessage[] = "KELPOD3 cannot go on: the stack ran out.\n";
+// Where the handler of SIGSEGV runs, when the stack has no room left.
+alignas(16) char alternateStack[64 * 1024];
+
+bool onStack(std::uintptr_t address) {
+  constexpr std::uintptr_t kGuardRoom = 1 << 20;
+  const std::uintptr_t top = stackTop.load();
+  return address < top && top - address <= stackRoom.load() + kGuardRoom;
+}
+
+// Async-signal-safe: a fault on the stack is the stack's limit, which ends
+// the run as an internal failure (255) with its message and the terminal's
+// modes put back; any other fault keeps its default action.
+void stackRanOut(int signal, siginfo_t* info, void*) {
+  if (!onStack(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    std::signal(signal, SIG_DFL);
+    return;  // the fault happens again, now with the default action
+  }
+  if (const termios* modes = modesToRestore.load()) tcsetattr(STDIN_FILENO, TCSADRAIN, modes);
+  ssize_t ignored = write(STDERR_FILENO, kStackMessage, sizeof kStackMessage - 1);
+  (void)ignored;
+  _exit(255);
+}
+
+void catchStackOverflow() {
+  int here = 0;
+  stackTop.store(reinterpret_cast<std::uintptr_t>(&here));
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stackRoom.store(limit.rlim_cur);
+  } else {
+    stackRoom.store(std::uintptr_t{8} << 20);
+  }
+  stack_t alternate{};
+  alternate.ss_sp = alternateStack;
+  alternate.ss_size = sizeof alternateStack;
+  if (sigaltstack(&alternate, nullptr) != 0) return;
+  struct sigaction action {};
+  action.sa_sigaction = stackRanOut;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(SIGSEGV, &action, nullptr);
 }
 
 template <typename Call>
@@ -91,6 +148,11 @@ HostStatus statusOf(int error) {
       return HostStatus::NameTooLong;
     case EIO:
       return HostStatus::IoError;
+    case ENXIO:
+    case ENODEV:
+      return HostStatus::NoDevice;
+    case EPIPE:
+      return HostStatus::BrokenPipe;
     default:
       return HostStatus::Other;
   }
@@ -98,6 +160,25 @@ HostStatus statusOf(int error) {
 
 bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+bool isRegularFile(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A standard descriptor that the parent left closed is opened on /dev/null,
+// so that none of the program's own descriptors takes its number (standard
+// input then reads as empty, output goes nowhere).
+void openClosedStandardDescriptors() {
+  for (int fd : {kInputFd, kOutputFd, kErrorFd}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", (fd == kInputFd ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 FileId idOf(const struct stat& info) {
@@ -138,13 +219,13 @@ class ConditionWakeup : public Wakeup {
 };
 
 // Checks a freshly opened descriptor, whose fstat goes into `info`: a
-// directory is refused, a stream is put back into blocking mode, and a
-// regular file must not carry another process's lock that conflicts with
-// `lockType` over the whole file.
+// directory is refused, and a regular file must not carry another process's
+// lock that conflicts with `lockType` over the whole file. A stream stays in
+// non-blocking mode: its reads and writes wait in waitForStream.
 HostStatus checkOpened(int fd, short lockType, struct stat& info) {
   if (fstat(fd, &info) != 0) return statusOf(errno);
   if (S_ISDIR(info.st_mode)) return HostStatus::IsDirectory;
-  if (!S_ISREG(info.st_mode)) return fcntl(fd, F_SETFL, 0) == 0 ? HostStatus::Ok : statusOf(errno);
+  if (!S_ISREG(info.st_mode)) return HostStatus::Ok;
   struct flock lock {};
   lock.l_type = lockType;
   lock.l_whence = SEEK_SET;
@@ -152,16 +233,85 @@ HostStatus checkOpened(int fd, short lockType, struct stat& info) {
   return HostStatus::Ok;
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = retryInterrupted([&] { return write(fd, data, size); });
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
+// Blocks the watched signals while it lives, so that a thread started then
+// inherits them blocked and every signal goes to the program's own thread,
+// where it cuts short a blocking call.
+class WatchedSignalsBlocked {
+ public:
+  WatchedSignalsBlocked() {
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (int signal : kWatchedSignals) sigaddset(&watched, signal);
+    pthread_sigmask(SIG_BLOCK, &watched, &previous_);
+  }
+  ~WatchedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  WatchedSignalsBlocked(const WatchedSignalsBlocked&) = delete;
+  WatchedSignalsBlocked& operator=(const WatchedSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+// During the run: Interrupted while a signal is pending. In the closing: the
+// limit starts with the first signal, and Stalled once it has passed.
+HostStatus PosixHost::waitGivenUp() {
+  if (!closing_.load()) {
+    return pendingSignals.load() != 0 ? HostStatus::Interrupted : HostStatus::Ok;
+  }
+  const std::int64_t now = monotonicMicros();
+  std::int64_t giveUpAt = giveUpAt_.load();
+  if (giveUpAt < 0 && pendingSignals.load() != 0) {
+    giveUpAt_.compare_exchange_strong(giveUpAt, now + closingLimitMicros_.load());
+    giveUpAt = giveUpAt_.load();
+  }
+  return giveUpAt >= 0 && now >= giveUpAt ? HostStatus::Stalled : HostStatus::Ok;
+}
+
+// Until `fd` is ready for `events` (or has an error or hang-up for the call
+// to tell), in slices; the wake-up pipe ends a slice when a signal comes. A
+// stream that is ready is served even when the wait is given up.
+HostStatus PosixHost::waitForStream(int fd, short events) {
+  for (;;) {
+    const HostStatus givenUp = waitGivenUp();
+    pollfd fds[] = {{fd, events, 0}, {wakeRead_, POLLIN, 0}};
+    const nfds_t count = wakeRead_ >= 0 ? 2 : 1;
+    const int ready = poll(fds, count, givenUp == HostStatus::Ok ? kWaitSliceMillis : 0);
+    if (ready > 0 && fds[0].revents != 0) return HostStatus::Ok;
+    if (ready > 0 && count == 2 && fds[1].revents != 0) drainWakeups();
+    if (givenUp != HostStatus::Ok) return givenUp;
   }
 }
 
-}  // namespace
+void PosixHost::drainWakeups() {
+  char drain[64];
+  while (read(wakeRead_, drain, sizeof drain) > 0) {
+  }
+}
+
+// A standard descriptor is shared with other processes and stays in
+// blocking mode: a stream is written when poll finds it ready, a pipe's
+// worth at a time, which a pipe takes without blocking.
+HostResult<std::size_t> PosixHost::writeStandard(int fd, bool stream, const char* data,
+                                                 std::size_t size) {
+  std::size_t taken = 0;
+  while (taken < size) {
+    if (stream) {
+      const HostStatus waited = waitForStream(fd, POLLOUT);
+      if (waited != HostStatus::Ok) return {waited, taken};
+    }
+    const std::size_t piece = stream ? std::min(size - taken, kPipeChunk) : size - taken;
+    const ssize_t written = write(fd, data + taken, piece);
+    if (written > 0) {
+      taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return {written == 0 ? HostStatus::NoSpace : statusOf(errno), taken};
+  }
+  return {HostStatus::Ok, taken};
+}
 
 // A missing name, or a link loop at the last component, is NotFound when the
 // directory that should hold it exists, and NoSuchDirectory when it does not.
@@ -185,6 +335,10 @@ struct PosixHost::SavedModes {
 };
 
 PosixHost::PosixHost() {
+  openClosedStandardDescriptors();
+  catchStackOverflow();
+  outputStream_ = !isRegularFile(kOutputFd);
+  errorStream_ = !isRegularFile(kErrorFd);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead_ = fds[0];
@@ -232,20 +386,32 @@ HostStatus PosixHost::createFile(const std::string& path) {
   return close(fd) == 0 || errno == EINTR ? HostStatus::Ok : statusOf(errno);
 }
 
+// A stream, open in non-blocking mode, waits for its bytes; EAGAIN on a
+// regular file is another process's mandatory lock.
 HostResult<std::size_t> PosixHost::readFile(FileHandle file, char* buffer, std::size_t size) {
-  ssize_t count = retryInterrupted([&] { return read(file, buffer, size); });
-  if (count < 0) return {statusOf(errno)};
-  return {HostStatus::Ok, static_cast<std::size_t>(count)};
+  for (;;) {
+    const ssize_t count = retryInterrupted([&] { return read(file, buffer, size); });
+    if (count >= 0) return {HostStatus::Ok, static_cast<std::size_t>(count)};
+    if (errno != EAGAIN || isRegularFile(file)) return {statusOf(errno)};
+    const HostStatus waited = waitForStream(file, POLLIN);
+    if (waited != HostStatus::Ok) return {waited};
+  }
 }
 
 // A full device or a file at its size limit shows as a short count with
-// status Ok; any other refusal as its status with the count taken so far.
+// status Ok; any other refusal as its status with the count taken so far. A
+// stream waits until it takes its bytes.
 HostResult<std::size_t> PosixHost::writeFile(FileHandle file, const char* data, std::size_t size) {
   std::size_t taken = 0;
   while (taken < size) {
     ssize_t written = retryInterrupted([&] { return write(file, data + taken, size - taken); });
     if (written > 0) {
       taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN && !isRegularFile(file)) {
+      const HostStatus waited = waitForStream(file, POLLOUT);
+      if (waited != HostStatus::Ok) return {waited, taken};
       continue;
     }
     if (written == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
@@ -291,12 +457,13 @@ HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string&
   const int fd = retryInterrupted(
       [&] { return openat(directory, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return {statusForPath(errno, path)};
-  alignas(dirent64) char entries[32 * 1024];
+  if (!directoryBuffer_) directoryBuffer_.reset(new char[kDirectoryBufferSize]);
+  char* const entries = directoryBuffer_.get();
   std::vector<std::string> names;
   int error = 0;
   for (;;) {
     const ssize_t filled =
-        retryInterrupted([&] { return getdents64(fd, entries, sizeof entries); });
+        retryInterrupted([&] { return getdents64(fd, entries, kDirectoryBufferSize); });
     if (filled < 0) error = errno;
     if (filled <= 0) break;
     for (ssize_t at = 0; at < filled;) {
@@ -331,12 +498,12 @@ bool PosixHost::isTerminal(StdStream stream) {
   return isatty(stream == StdStream::Input ? kInputFd : kOutputFd) == 1;
 }
 
-void PosixHost::writeOutput(const char* data, std::size_t size) {
-  writeAll(kOutputFd, data, size);
+HostResult<std::size_t> PosixHost::writeOutput(const char* data, std::size_t size) {
+  return writeStandard(kOutputFd, outputStream_, data, size);
 }
 
-void PosixHost::writeErrorOutput(const char* data, std::size_t size) {
-  writeAll(kErrorFd, data, size);
+HostResult<std::size_t> PosixHost::writeErrorOutput(const char* data, std::size_t size) {
+  return writeStandard(kErrorFd, errorStream_, data, size);
 }
 
 TerminalSize PosixHost::terminalSize() {
@@ -362,6 +529,7 @@ void PosixHost::enterKeyMode() {
   termios modes{};
   if (savedModes_ || tcgetattr(kInputFd, &modes) != 0) return;
   savedModes_ = std::make_unique<SavedModes>(SavedModes{modes});
+  modesToRestore.store(&savedModes_->modes);
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
   // Ctrl+Z and Ctrl+\ are ordinary keys: a run stopped or killed by them
@@ -376,6 +544,7 @@ void PosixHost::enterKeyMode() {
 
 void PosixHost::restoreTerminalModes() {
   if (!savedModes_) return;
+  modesToRestore.store(nullptr);
   tcsetattr(kInputFd, TCSADRAIN, &savedModes_->modes);
   savedModes_.reset();
 }
@@ -385,9 +554,7 @@ std::optional<unsigned char> PosixHost::readKey(int timeoutMs) {
   pollfd fds[] = {{wakeRead_, POLLIN, 0}, {kInputFd, POLLIN, 0}};
   if (poll(fds, std::size(fds), timeoutMs) <= 0) return std::nullopt;
   if (fds[0].revents != 0) {
-    char drain[64];
-    while (read(wakeRead_, drain, sizeof drain) > 0) {
-    }
+    drainWakeups();
     return std::nullopt;
   }
   unsigned char key = 0;
@@ -414,6 +581,7 @@ void PosixHost::watchSignals() {
   action.sa_flags = 0;
   for (int signal : kWatchedSignals) sigaction(signal, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int PosixHost::takeSignal() {
@@ -425,11 +593,22 @@ int PosixHost::takeSignal() {
   return 0;
 }
 
+bool PosixHost::signalPending() {
+  return pendingSignals.load(std::memory_order_relaxed) != 0;
+}
+
+void PosixHost::limitClosingWaits(int millis, bool signalled) {
+  closingLimitMicros_.store(std::int64_t{millis} * 1000);
+  if (signalled) giveUpAt_.store(monotonicMicros() + closingLimitMicros_.load());
+  closing_.store(true);
+}
+
 // The standard library reports a refused thread by throwing; the seam
 // reports it as a status.
 HostResult<ThreadHandle> PosixHost::startThread(std::function<void()> body) {
   std::lock_guard lock(threadsMutex_);
   try {
+    const WatchedSignalsBlocked blocked;
     threads_.emplace_back(std::move(body));
   } catch (const std::system_error&) {
     return {HostStatus::NoResources};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -239,12 +240,14 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
 
 TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
-  EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::Other);
+  EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::NoDevice)
+      << "a FIFO without a reader is a device that is not there";
   HostResult<OpenedFile> in = host_.openForReading(path("fifo"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.kind, FileKind::Stream);
   EXPECT_EQ(in.value.length, 0);
-  EXPECT_EQ(fcntl(in.value.handle, F_GETFL) & O_NONBLOCK, 0);
+  char byte = 0;
+  EXPECT_EQ(host_.readFile(in.value.handle, &byte, 1).value, 0u) << "no writer: the end";
   host_.closeFile(in.value.handle);
 
   HostResult<OpenedFile> null = host_.openForWriting("/dev/null");
@@ -252,6 +255,85 @@ TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   EXPECT_EQ(null.value.kind, FileKind::Stream);
   EXPECT_EQ(host_.truncateFile(null.value.handle), HostStatus::Ok);
   host_.closeFile(null.value.handle);
+}
+
+// A FIFO whose other end is open and does nothing: the test holds that end.
+class StalledFifo {
+ public:
+  StalledFifo(PosixHost& host, const std::string& path, bool forWriting) {
+    mkfifo(path.c_str(), 0666);
+    other_ = open(path.c_str(), (forWriting ? O_RDONLY : O_RDWR) | O_NONBLOCK);
+    opened_ = forWriting ? host.openForWriting(path) : host.openForReading(path);
+  }
+  ~StalledFifo() { close(other_); }
+  StalledFifo(const StalledFifo&) = delete;
+  StalledFifo& operator=(const StalledFifo&) = delete;
+  FileHandle handle() const { return opened_.value.handle; }
+
+ private:
+  int other_ = -1;
+  HostResult<OpenedFile> opened_;
+};
+
+// Sends `signal` to the process after `millis`, from a thread of its own.
+std::thread signalLater(int signal, int millis) {
+  return std::thread([=] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+    kill(getpid(), signal);
+  });
+}
+
+std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
+  host_.watchSignals();
+  StalledFifo listing(host_, path("listing"), false);
+  StalledFifo output(host_, path("output"), true);
+  const std::string block(256 * 1024, 'x');
+  char buffer[512];
+  for (const bool reading : {true, false}) {
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sender = signalLater(SIGTERM, 200);
+    const HostResult<std::size_t> result =
+        reading ? host_.readFile(listing.handle(), buffer, sizeof buffer)
+                : host_.writeFile(output.handle(), block.data(), block.size());
+    sender.join();
+    EXPECT_EQ(result.status, HostStatus::Interrupted) << (reading ? "read" : "write");
+    EXPECT_GE(millisSince(start), 150) << "it waited for the signal";
+    EXPECT_LT(millisSince(start), 1500) << "and no longer";
+    if (!reading) {
+      EXPECT_GT(result.value, 0u) << "what the pipe took is counted";
+      EXPECT_LT(result.value, block.size());
+    }
+    EXPECT_TRUE(host_.signalPending()) << "the signal is left for the run to take";
+    EXPECT_EQ(host_.takeSignal(), SIGTERM);
+  }
+
+  raise(SIGHUP);
+  const HostResult<std::size_t> regular = [&] {
+    writeFile("plain", "");
+    const HostResult<OpenedFile> plain = host_.openForWriting(path("plain"));
+    const HostResult<std::size_t> written =
+        host_.writeFile(plain.value.handle, block.data(), block.size());
+    host_.closeFile(plain.value.handle);
+    return written;
+  }();
+  EXPECT_TRUE(regular.ok());
+  EXPECT_EQ(regular.value, block.size()) << "an ordinary file keeps every byte";
+
+  const auto start = std::chrono::steady_clock::now();
+  host_.limitClosingWaits(300, true);
+  EXPECT_EQ(host_.writeFile(output.handle(), block.data(), block.size()).status,
+            HostStatus::Stalled)
+      << "in the closing the pending signal no longer cuts the wait, the limit does";
+  EXPECT_GE(millisSince(start), 250);
+  EXPECT_LT(millisSince(start), 1500);
+  EXPECT_EQ(host_.takeSignal(), SIGHUP);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {

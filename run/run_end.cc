@@ -12,6 +12,10 @@ namespace kelpod3 {
 namespace {
 
 constexpr int kPromptPauseMillis = 100;
+// After a signal, how long the closing waits in all for streams that do not
+// take their bytes (a pipe nobody reads, a stalled FIFO) before it gives
+// them up.
+constexpr int kClosingWaitMillis = 500;
 
 // The report on standard output: a line end, the message, where it happened,
 // and a line end.
@@ -73,6 +77,33 @@ bool userCanAnswer(Host& host) {
   return host.isTerminal(StdStream::Input) && host.isTerminal(StdStream::Output);
 }
 
+const char* failureWords(HostStatus status) {
+  switch (status) {
+    case HostStatus::NoSpace:
+      return "the device is full";
+    case HostStatus::AccessDenied:
+      return "access denied";
+    case HostStatus::IoError:
+      return "input/output error";
+    default:
+      return "the write failed";
+  }
+}
+
+// The note on console text that standard output did not take.
+void noteOutputLoss(Runtime& runtime) {
+  const RedirectedOutput::Loss& loss = runtime.console.outputLoss();
+  if (loss.bytes == 0) return;
+  const std::string bytes = std::to_string(loss.bytes);
+  if (loss.status == HostStatus::Stalled) {
+    runtime.notes.add("standard output took nothing more before the end; " + bytes +
+                      " bytes of console text were given up");
+  } else {
+    runtime.notes.add(std::string("writing standard output failed (") + failureWords(loss.status) +
+                      "); " + bytes + " bytes of console text were lost");
+  }
+}
+
 }  // namespace
 
 int signalStatus(int signal) {
@@ -106,13 +137,20 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   }
 
   runtime.trap.beginTermination();
+  runtime.host.limitClosingWaits(kClosingWaitMillis, endSignal != 0);
   if (status != 0 && !runtime.scanBegun()) runtime.channels.keepOldContentsOfUnwrittenFiles();
   int closeStatus = closeEverything(runtime, 0);
   if (status == 0) status = closeStatus;
   if ((promptWanted || closeStatus != 0) && userCanAnswer(runtime.host)) closingPrompt(runtime);
   runtime.console.restore();
   runtime.keyboard.stop();
+  noteOutputLoss(runtime);
   runtime.notes.writeTo(runtime.host);
+  // A signal that came during the closing, and that no prompt took, ends the
+  // process as well; the first signal's status stands.
+  if (endSignal == 0 && (endSignal = runtime.host.takeSignal()) != 0) {
+    status = signalStatus(endSignal);
+  }
   if (endSignal != 0) runtime.host.endBySignal(endSignal);
   return status;
 }

@@ -264,5 +264,110 @@ TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
   }
 }
 
+// A stream whose other end stalls: a pending signal cuts its wait short and
+// the run ends by that signal, with everything else written out; what the
+// stream did not take is given up at the closing and reported (57), and the
+// first signal's status stands.
+TEST_F(RunEndTest, AStalledStreamEndsByThePendingSignal) {
+  host.addCharacterDevice("/run/LISTING");
+  host.setStalled("/run/LISTING");
+  int status = end([this](Runtime& runtime) {
+    runtime.channels.openOutput(2, "OUT.TXT");
+    runtime.printer.printLine(PrintTarget::channel(2), "kept");
+    runtime.channels.openInput(1, "LISTING");
+    host.raiseSignal(SIGTERM);
+    host.raiseSignal(SIGHUP);
+    runtime.channels.readLine(1);
+  });
+  EXPECT_EQ(status, signalStatus(SIGTERM));
+  EXPECT_EQ(host.endedBySignal(), SIGTERM) << "the first of two signals";
+  EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
+  EXPECT_EQ(host.output(), "*Break*") << "no report of an end of the data";
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+TEST_F(RunEndTest, AStalledOutputStreamIsGivenUpAtTheClosingWithDeviceError) {
+  host.addCharacterDevice("/run/FIFO");
+  host.setStalled("/run/FIFO");
+  int status = end([this](Runtime& runtime) {
+    runtime.channels.openOutput(2, "OUT.TXT");
+    runtime.channels.openOutput(3, "FIFO");
+    runtime.printer.printLine(PrintTarget::channel(2), "kept");
+    host.raiseSignal(SIGHUP);
+    runtime.printer.printText(PrintTarget::channel(3), "lost");
+  });
+  EXPECT_EQ(status, signalStatus(SIGHUP));
+  EXPECT_TRUE(host.closingWaitsLimited());
+  EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
+  EXPECT_EQ(host.contents("/run/FIFO"), "");
+  EXPECT_NE(host.output().find("*Break*\r\nDevice I/O error in line 0"), std::string::npos)
+      << host.output();
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
+// Every loop over input bytes notices a pending signal: a listing that is an
+// endless run of dropped NUL bytes (here a long one) ends by it, not by its end.
+TEST_F(RunEndTest, ASignalEndsALoopOverDroppedBytes) {
+  host.addFile("/run/ZERO", std::string(1 << 20, '\0'));
+  int status = end([this](Runtime& runtime) {
+    runtime.channels.openInput(1, "ZERO");
+    host.raiseSignal(SIGINT);
+    runtime.channels.readLine(1);
+  });
+  EXPECT_EQ(status, signalStatus(SIGINT));
+  EXPECT_LT(host.callLog().reads, 3);
+}
+
+// Standard output that refuses console text: the run goes on and keeps its
+// status, and a note tells what was lost; a pipe whose reader has gone is
+// left without a word.
+TEST_F(RunEndTest, FailingStandardOutputGetsANote) {
+  const auto run = [this] {
+    return end([](Runtime& runtime) {
+      runtime.channels.openOutput(2, "OUT.TXT");
+      runtime.printer.printLine(PrintTarget::console(), Text(std::string(9000, 'x')));
+      runtime.printer.printLine(PrintTarget::channel(2), "kept");
+      runtime.trap.endRun();
+    });
+  };
+  host.terminal.failOutput(HostStatus::NoSpace);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
+  EXPECT_EQ(host.errorOutput(),
+            "kelpod3: writing standard output failed (the device is full); 9002 bytes of console "
+            "text were lost\n");
+  host.clearOutput();
+  host.terminal.failOutput(HostStatus::BrokenPipe);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(host.errorOutput(), "");
+}
+
+TEST_F(RunEndTest, StalledStandardOutputIsGivenUpAfterTheSignalWithANote) {
+  host.terminal.stallOutput();
+  int status = end([this](Runtime& runtime) {
+    host.raiseSignal(SIGTERM);
+    runtime.printer.printLine(PrintTarget::console(), Text(std::string(9000, 'x')));
+    runtime.statementCheck();
+  });
+  EXPECT_EQ(status, signalStatus(SIGTERM));
+  EXPECT_EQ(host.errorOutput(),
+            "kelpod3: standard output took nothing more before the end; 9009 bytes of console text "
+            "were given up\n");
+}
+
+// A signal that comes once the program has ended, while the closing still
+// waits, ends the process by it.
+TEST_F(RunEndTest, ASignalDuringTheClosingEndsTheProcessByIt) {
+  int status = end([this](Runtime& runtime) {
+    runtime.channels.openOutput(2, "OUT.TXT");
+    runtime.printer.printLine(PrintTarget::channel(2), "kept");
+    host.raiseSignal(SIGHUP);
+    runtime.trap.endRun();
+  });
+  EXPECT_EQ(status, signalStatus(SIGHUP));
+  EXPECT_EQ(host.endedBySignal(), SIGHUP);
+  EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
+}
+
 }  // namespace
 }  // namespace kelpod3

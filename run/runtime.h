@@ -6,6 +6,7 @@
 
 #include <source_location>
 
+#include "errors/break_end.h"
 #include "files/channels.h"
 #include "host/host.h"
 #include "run/error_trap.h"
@@ -15,12 +16,6 @@
 #include "screen/printer.h"
 
 namespace kelpod3 {
-
-// Thrown by the statement check when a break key or a terminating signal
-// ends the run; never trapped.
-struct BreakEnd {
-  int signal;
-};
 
 class Runtime {
  public:

@@ -53,6 +53,8 @@ class Console {
   void restore();
 
   bool redirected() const { return redirected_; }
+  // Console text that a redirected standard output did not take.
+  const RedirectedOutput::Loss& outputLoss() const { return output_.loss(); }
 
   int cursorRow() const { return screen_.cursorRow(); }
   int cursorColumn() const { return screen_.cursorColumn(); }

@@ -19,9 +19,14 @@ void PrinterEcho::toggle() {
   if (!on_) writeOut();
 }
 
+// What standard error does not take is lost: there is nowhere to tell it.
 void PrinterEcho::writeOut() {
   if (buffer_.empty()) return;
-  host_.writeErrorOutput(buffer_.data(), buffer_.size());
+  const HostResult<std::size_t> written = host_.writeErrorOutput(buffer_.data(), buffer_.size());
+  if (written.status == HostStatus::Interrupted) {
+    buffer_.erase(0, written.value);
+    return;
+  }
   buffer_.clear();
 }
 

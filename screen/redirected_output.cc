@@ -41,8 +41,20 @@ void RedirectedOutput::lineEnd() {
 
 void RedirectedOutput::writeOut() {
   if (buffer_.empty()) return;
-  host_.writeOutput(buffer_.data(), buffer_.size());
+  const HostResult<std::size_t> written = host_.writeOutput(buffer_.data(), buffer_.size());
+  if (written.status == HostStatus::Interrupted) {
+    buffer_.erase(0, written.value);
+    return;
+  }
+  if (!written.ok() && written.status != HostStatus::BrokenPipe) {
+    noteLoss(written.status, buffer_.size() - written.value);
+  }
   buffer_.clear();
+}
+
+void RedirectedOutput::noteLoss(HostStatus status, std::size_t bytes) {
+  if (loss_.bytes == 0) loss_.status = status;
+  loss_.bytes += bytes;
 }
 
 void RedirectedOutput::advanceColumn(std::size_t bytes) {

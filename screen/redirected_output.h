@@ -23,14 +23,27 @@ class RedirectedOutput {
   int column() const { return column_; }
   void writeOut();
 
+  // Console text that standard output did not take: the first failure's
+  // status and the bytes lost in all. A write that a pending signal cut
+  // short loses nothing yet: its rest is written with the next, or at
+  // restore. A pipe whose reader has gone (BrokenPipe) is lost without a
+  // record, as the reader wanted no more.
+  struct Loss {
+    HostStatus status = HostStatus::Ok;
+    std::size_t bytes = 0;
+  };
+  const Loss& loss() const { return loss_; }
+
  private:
   static constexpr std::size_t kBlockSize = 8192;
 
   void advanceColumn(std::size_t bytes);
+  void noteLoss(HostStatus status, std::size_t bytes);
 
   Host& host_;
   int column_ = 0;
   std::string buffer_;  // bytes not written yet
+  Loss loss_;
 };
 
 }  // namespace kelpod3

@@ -12,9 +12,9 @@ namespace {
 // Counts the writes to standard output, which must come in buffered blocks.
 class CountingHost : public FakeHost {
  public:
-  void writeOutput(const char* data, std::size_t size) override {
+  HostResult<std::size_t> writeOutput(const char* data, std::size_t size) override {
     ++writes;
-    FakeHost::writeOutput(data, size);
+    return FakeHost::writeOutput(data, size);
   }
   int writes = 0;
 };
