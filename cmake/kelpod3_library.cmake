@@ -3,9 +3,10 @@
 # Makes the static library kelpod3_<folder> of the sources in <folder>/, linked
 # to the libraries of the folders it depends on. Its code may include headers
 # of its own folder and of the folders it depends on, directly or through
-# others, and nothing else; its tests may include the fake host as well. The
-# build checks every #include of the folder and stops at one that reaches
-# another layer. The tests join the unit test program.
+# others, and nothing else; its tests may include the fake host and the test
+# helpers of testing/ as well. The build checks every #include of the folder
+# and stops at one that reaches another layer. The tests join the unit test
+# program.
 function(kelpod3_library folder)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;TESTS" ${ARGN})
   set(target kelpod3_${folder})
@@ -29,7 +30,7 @@ function(kelpod3_library folder)
 
   if(arg_TESTS)
     list(TRANSFORM arg_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-    kelpod3_check_includes(${folder}_tests "${allowed};host" ${arg_TESTS})
+    kelpod3_check_includes(${folder}_tests "${allowed};host;testing" ${arg_TESTS})
     set_property(GLOBAL APPEND PROPERTY kelpod3_unit_tests ${arg_TESTS})
     set_property(GLOBAL APPEND PROPERTY kelpod3_unit_test_libraries ${target})
   endif()

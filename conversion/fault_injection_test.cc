@@ -7,49 +7,22 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "conversion/driver.h"
 #include "host/fake_host.h"
 #include "run/run_end.h"
+#include "testing/fatal_report.h"
+#include "testing/listing.h"
 
 namespace kelpod3 {
 namespace {
 
-// An area of the listing, and the same area as the area file and the request
-// file hold it. Tags of one length give blocks of one length.
-std::string area(const std::string& tag, const std::string& path) {
-  return "FileArea " + tag + "\r\nLevel           10\r\nDesc            Area " + tag +
-         "\r\nDownloadPath    " + path + "\r\nEndFileArea\r\n";
-}
-std::string block(const std::string& tag, const std::string& path) {
-  return "    FileArea " + tag + "\r\n        Level           10\r\n        Desc            Area " +
-         tag + "\r\n        DownloadPath    " + path + "\r\n    EndFileArea\r\n\r\n";
-}
-std::string request(const std::string& path) {
-  return "Request path " + path + "\r\n";
-}
-
-// Good areas G01, G02, ... on D:\GOOD\: the listing, the area file and the
-// request file they give.
-struct GoodAreas {
-  std::string listing, areaFile, requestFile;
-  std::size_t blockSize = block("G01", "D:\\GOOD\\").size();
-
-  explicit GoodAreas(int count) {
-    for (int i = 1; i <= count; ++i) {
-      const std::string tag = (i < 10 ? "G0" : "G") + std::to_string(i);
-      listing += area(tag, "D:\\GOOD\\");
-      areaFile += block(tag, "D:\\GOOD\\");
-      requestFile += request("D:\\GOOD\\");
-    }
-  }
-  // The request lines of the areas whose blocks fit in `bytes` of the area file.
-  std::string requestLinesWithin(std::size_t bytes) const {
-    return requestFile.substr(0, bytes / blockSize * request("D:\\GOOD\\").size());
-  }
-};
+using test_support::areaBlock;
+using test_support::endsWithFatalReport;
+using test_support::GoodAreas;
+using test_support::listedArea;
+using test_support::requestLine;
 
 const std::string kNoDirectoryLog = "* Error  76  Path not found D:\\NODIR\\FILES.BBS\r\n";
 
@@ -135,13 +108,6 @@ FakeHost::Faults refused(FakeHost::Fault FakeHost::Faults::*call, HostStatus sta
   return faults;
 }
 
-// The output ends with the fatal report of `message`.
-void expectReport(const FakeHost& host, const std::string& message) {
-  const std::regex report("\r\n" + message +
-                          " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
-  EXPECT_TRUE(std::regex_search(host.output(), report)) << host.output();
-}
-
 std::string contents(const FakeHost& host, const std::string& path) {
   return host.contents(path).value_or("(no file)");
 }
@@ -149,9 +115,9 @@ std::string contents(const FakeHost& host, const std::string& path) {
 TEST(FaultInjectionTest, DiskFullAtAWriteOutClosesThatFileWithWhatItTook) {
   const GoodAreas good(12);
   FakeHost host;
-  plantBbs(host, area("NOD", "D:\\NODIR\\") + good.listing);
+  plantBbs(host, listedArea("NOD", "D:\\NODIR\\") + good.listing);
   EXPECT_EQ(runWhole(host, diskSpace(300), {.clearedAt = 61}), 61);
-  expectReport(host, "Disk full");
+  EXPECT_TRUE(endsWithFatalReport(host.output(), "Disk full"));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 300));
   // The requests of every area whose block was printed before the write-out.
   EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
@@ -162,7 +128,7 @@ TEST(FaultInjectionTest, DiskFullAtAWriteOutClosesThatFileWithWhatItTook) {
 TEST(FaultInjectionTest, DiskFullAtTheLastWriteOutIsReportedAfterTheCount) {
   const GoodAreas good(2);
   FakeHost host;
-  plantBbs(host, area("NOD", "D:\\NODIR\\") + good.listing);
+  plantBbs(host, listedArea("NOD", "D:\\NODIR\\") + good.listing);
   EXPECT_EQ(runWhole(host, diskSpace(100), {.clearedAt = 61}), 61);
   EXPECT_NE(host.output().find(" 2 File areas.\r\n\r\nDisk full in line 0"), std::string::npos)
       << host.output();
@@ -181,13 +147,13 @@ TEST(FaultInjectionTest, DiskFullWhileLoggingEndsTheRun) {
     // Appended: "..." + a temporary string sets off a false -Wrestrict in GCC 12.
     std::string path = "D:\\NOLIST\\AREA";
     path.append(std::to_string(i)).append("\\");
-    listing += area(std::string(1, 'M').append(std::to_string(i)), path);
+    listing += listedArea(std::string(1, 'M').append(std::to_string(i)), path);
     log += "* Error  76  Path not found " + path + "FILES.BBS\r\n";
   }
   FakeHost host;
   plantBbs(host, listing);
   EXPECT_EQ(runWhole(host, diskSpace(100)), 61);
-  expectReport(host, "Disk full");
+  EXPECT_TRUE(endsWithFatalReport(host.output(), "Disk full"));
   EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), log.substr(0, 100));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "");
   EXPECT_EQ(host.openHandleCount(), 0);
@@ -206,7 +172,7 @@ TEST(FaultInjectionTest, RefusedWriteKeepsTheWaitingBytes) {
     plantBbs(host, good.listing);
     EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::write, refusal), {.clearedAt = number}),
               number);
-    expectReport(host, message);
+    EXPECT_TRUE(endsWithFatalReport(host.output(), message));
     EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 512));
     EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
     EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
@@ -232,19 +198,19 @@ TEST(FaultInjectionTest, LastingRefusalIsReportedAgainAtTheClose) {
 
 TEST(FaultInjectionTest, RefusedCutOffLeavesTheOldContents) {
   FakeHost host;
-  plantBbs(host, area("G01", "D:\\GOOD\\"));
+  plantBbs(host, listedArea("G01", "D:\\GOOD\\"));
   host.addFile("/bbs/AREA.OUT", "old area file");
   EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::truncate, HostStatus::AccessDenied),
                      {.clearedAt = 75}),
             75);
-  expectReport(host, "Path/File access error");
+  EXPECT_TRUE(endsWithFatalReport(host.output(), "Path/File access error"));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "old area file");
   EXPECT_EQ(host.openHandleCount(), 0);
 }
 
 // A refused close has lost no byte: the write-out came before it.
 TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
-  const std::string first = area("G01", "D:\\GOOD\\");
+  const std::string first = listedArea("G01", "D:\\GOOD\\");
   struct Case {
     const char* name;
     std::string listing;
@@ -252,7 +218,7 @@ TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
   };
   const Case cases[] = {
       // Once the scan has begun: the file list at the top of the next pass.
-      {"the file list's close", first + area("G02", "D:\\GOOD\\"), 0},
+      {"the file list's close", first + listedArea("G02", "D:\\GOOD\\"), 0},
       // The file list, then at the end the listing and the area file.
       {"the area file's close", first, 2},
   };
@@ -264,9 +230,9 @@ TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
         runWhole(host, refused(&FakeHost::Faults::close, HostStatus::AccessDenied, c.closesBefore),
                  {scanBegun, 75}),
         75);
-    expectReport(host, "Path/File access error");
-    EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), block("G01", "D:\\GOOD\\"));
-    EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), request("D:\\GOOD\\"));
+    EXPECT_TRUE(endsWithFatalReport(host.output(), "Path/File access error"));
+    EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
+    EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
     EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
     EXPECT_EQ(host.openHandleCount(), 0);
   }
@@ -320,11 +286,11 @@ TEST(FaultInjectionTest, StartUpFaultsEndTheRunAndDestroyNothing) {
   for (const StartUpFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     FakeHost host;
-    plantBbs(host, area("G01", "D:\\GOOD\\"));
+    plantBbs(host, listedArea("G01", "D:\\GOOD\\"));
     host.addFile("/bbs/AREA.OUT", "old area file");
     fault.plant(host);
     EXPECT_EQ(runWhole(host, fault.faults, {fault.from}), fault.status);
-    expectReport(host, fault.message);
+    EXPECT_TRUE(endsWithFatalReport(host.output(), fault.message));
     EXPECT_EQ(host.contents("/bbs/AREA.OUT"), "old area file");
     EXPECT_EQ(host.openHandleCount(), 0);
   }
@@ -359,13 +325,13 @@ TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
   for (const FileListFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     FakeHost host;
-    plantBbs(host, area("X", "D:\\X\\") + area("G01", "D:\\GOOD\\"));
+    plantBbs(host, listedArea("X", "D:\\X\\") + listedArea("G01", "D:\\GOOD\\"));
     host.addFile("/bbs/d/X/FILES.BBS", "a list\r\n");
     fault.plant(host);
     EXPECT_EQ(runWhole(host, fault.faults, {scanBegun, 53}), 0);
     EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), std::string(fault.logLine) + "\r\n");
-    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), block("G01", "D:\\GOOD\\"));
-    EXPECT_EQ(host.contents("/bbs/REQ.OUT"), request("D:\\GOOD\\"));
+    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
+    EXPECT_EQ(host.contents("/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
     EXPECT_EQ(host.openHandleCount(), 0);
   }
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "host/fake_host.h"
+#include "testing/fatal_report.h"
 
 namespace kelpod3 {
 namespace {
@@ -54,10 +55,9 @@ TEST_F(RunEndTest, FatalReportIsItsOwnLineAndTheStatusIsTheNumber) {
     fail(runtime, 53);
   });
   EXPECT_EQ(status, 53);
-  EXPECT_TRUE(testing::internal::RE::FullMatch(host.output(),
-                                               "before\r\nFile not found in line 0 of module "
-                                               "KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"))
-      << host.output();
+  const std::string output = host.output();
+  ASSERT_TRUE(output.starts_with("before")) << output;
+  EXPECT_TRUE(test_support::isFatalReport(output.substr(6), "File not found"));
 }
 
 TEST_F(RunEndTest, NumbersWithoutARowAreUnprintable) {

@@ -2,26 +2,18 @@
 // log and the redirected screen output, byte for byte.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "testing/fatal_report.h"
+#include "testing/listing.h"
 #include "tests/e2e/program_runner.h"
 
 namespace kelpod3::e2e {
 namespace {
 
-// An area of the listing in its usual shape.
-std::string area(const std::string& header, const std::string& description,
-                 const std::string& path) {
-  return header + "\nLevel           10\nDesc            " + description + "\nDownloadPath    " +
-         path + "\nEndFileArea\n";
-}
-
-// The same area as the area file holds it.
-std::string areaBlock(const std::string& header, const std::string& description,
-                      const std::string& path) {
-  return "    " + header + "\n        Level           10\n        Desc            " + description +
-         "\n        DownloadPath    " + path + "\n    EndFileArea\n\n";
-}
+using test_support::areaBlock;
+using test_support::endsWithFatalReport;
+using test_support::fatalReportAtEnd;
+using test_support::listedArea;
+using test_support::requestLine;
 
 class ConversionTest : public testing::Test {
  protected:
@@ -52,26 +44,24 @@ class ConversionTest : public testing::Test {
 };
 
 TEST_F(ConversionTest, GoodAreasAndEveryKindOfLogLine) {
-  ProgramRun run = convert(crlf("; comment, ignored\nFileDiv  Division one\n" +
-                                area("FileArea GOOD", "Good area", "D:\\GOOD\\") +
-                                area("FileArea NOLIST", "No list", "D:\\NOLIST\\") +
-                                area("FileArea NODIR", "No dir", "D:\\NODIR\\") +
-                                area("FileArea SHORT", "Short", "D:\\SHORT\\") +
-                                area("FileArea EOF", "Only byte 26", "D:\\EOF\\") +
-                                area("FileArea LOWER", "Lower-case host names", "d:\\lower\\") +
-                                area("FileArea EIGHT3", "Long host name", "D:\\PROGRAMM.ING\\") +
-                                area("FileArea FOUR", "Exactly four", "D:\\FOUR\\") +
-                                area("FileArea SLASH", "No backslash", "D:\\GOOD")));
+  ProgramRun run = convert(crlf("; comment, ignored\nFileDiv  Division one\n") +
+                           listedArea("GOOD", "D:\\GOOD\\", "Good area") +
+                           listedArea("NOLIST", "D:\\NOLIST\\", "No list") +
+                           listedArea("NODIR", "D:\\NODIR\\", "No dir") +
+                           listedArea("SHORT", "D:\\SHORT\\", "Short") +
+                           listedArea("EOF", "D:\\EOF\\", "Only byte 26") +
+                           listedArea("LOWER", "d:\\lower\\", "Lower-case host names") +
+                           listedArea("EIGHT3", "D:\\PROGRAMM.ING\\", "Long host name") +
+                           listedArea("FOUR", "D:\\FOUR\\", "Exactly four") +
+                           listedArea("SLASH", "D:\\GOOD", "No backslash"));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      dir.read("AREA.OUT"),
-      crlf("FileDiv  Division one\n \n" + areaBlock("FileArea GOOD", "Good area", "D:\\GOOD\\") +
-           areaBlock("FileArea LOWER", "Lower-case host names", "d:\\lower\\") +
-           areaBlock("FileArea EIGHT3", "Long host name", "D:\\PROGRAMM.ING\\") +
-           areaBlock("FileArea FOUR", "Exactly four", "D:\\FOUR\\")));
-  EXPECT_EQ(dir.read("REQ.OUT"),
-            crlf("Request path D:\\GOOD\\\nRequest path d:\\lower\\\n"
-                 "Request path D:\\PROGRAMM.ING\\\nRequest path D:\\FOUR\\\n"));
+  EXPECT_EQ(dir.read("AREA.OUT"), crlf("FileDiv  Division one\n \n") +
+                                      areaBlock("GOOD", "D:\\GOOD\\", "Good area") +
+                                      areaBlock("LOWER", "d:\\lower\\", "Lower-case host names") +
+                                      areaBlock("EIGHT3", "D:\\PROGRAMM.ING\\", "Long host name") +
+                                      areaBlock("FOUR", "D:\\FOUR\\", "Exactly four"));
+  EXPECT_EQ(dir.read("REQ.OUT"), requestLine("D:\\GOOD\\") + requestLine("d:\\lower\\") +
+                                     requestLine("D:\\PROGRAMM.ING\\") + requestLine("D:\\FOUR\\"));
   EXPECT_EQ(dir.read("KELPOD3.LOG"), crlf("- Error  53  File not found D:\\NOLIST\\FILES.BBS\n"
                                           "* Error  76  Path not found D:\\NODIR\\FILES.BBS\n"
                                           "  D:\\SHORT\\FILES.BBS is empty.\n"
@@ -193,9 +183,7 @@ TEST_F(ConversionTest, ErrorsOfTheListingEndTheRun) {
     SCOPED_TRACE(c.name);
     ProgramRun run = convert(crlf(c.listing));
     EXPECT_EQ(run.status, c.error);
-    std::regex report(std::string("[^]*\r\n") + c.message +
-                      " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-    EXPECT_TRUE(std::regex_match(run.output, report)) << run.output;
+    EXPECT_TRUE(endsWithFatalReport(run.output, c.message));
     EXPECT_EQ(dir.read("AREA.OUT"), crlf(c.areaFile));
     EXPECT_EQ(dir.read("REQ.OUT"), crlf(c.requestFile));
     EXPECT_EQ(dir.read("KELPOD3.LOG"), "");
@@ -207,14 +195,13 @@ TEST_F(ConversionTest, ErrorsOfTheListingEndTheRun) {
 TEST_F(ConversionTest, ArmedTrapKeepsThePlaceOfTheReport) {
   const std::string good = "FileArea G\nL\nDesc            x\nP       D:\\GOOD\\\nEnd\n";
   const std::string failing = "FileArea A\nL\nD\nnothing\nEnd\n";
-  const std::regex address("at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n$");
-  std::smatch unarmed;
-  std::smatch armed;
   const std::string first = convert(crlf(failing)).output;
   const std::string later = convert(crlf(good + failing)).output;
-  ASSERT_TRUE(std::regex_search(first, unarmed, address)) << first;
-  ASSERT_TRUE(std::regex_search(later, armed, address)) << later;
-  EXPECT_EQ(armed[1].str(), unarmed[1].str());
+  const auto unarmed = fatalReportAtEnd(first);
+  const auto armed = fatalReportAtEnd(later);
+  ASSERT_TRUE(unarmed) << first;
+  ASSERT_TRUE(armed) << later;
+  EXPECT_EQ(armed->address, unarmed->address);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/listing.h"
 #include "tests/e2e/program_runner.h"
 
 namespace kelpod3::e2e {
@@ -14,10 +15,7 @@ namespace {
 
 const std::string kConfiguration = crlf("AREAS.BBS\nAREA.OUT\nREQ.OUT\n");
 
-std::string area(const std::string& tag, const std::string& path) {
-  return crlf("FileArea " + tag + "\nLevel           10\nDesc            Files\nDownloadPath    " +
-              path + "\nEndFileArea\n");
-}
+using test_support::listedArea;
 
 struct NoteCase {
   const char* name;
@@ -68,16 +66,17 @@ TEST(NotesTest, AFatalReportIsFollowedByTheFileItIsAbout) {
        "@/AREAS.BBS) at line 2\n"},
       // The first area: no trap is armed yet.
       {"no path in the first area", kConfiguration,
-       crlf("; areas\n\n") + area("NOPATH", "nopath") + area("GOOD", "C:\\GOOD\\"), 5,
+       crlf("; areas\n\n") + listedArea("NOPATH", "nopath") + listedArea("GOOD", "C:\\GOOD\\"), 5,
        "kelpod3: error 5 reading the area listing \"AREAS.BBS\" (C:\\AREAS.BBS, host path "
        "@/AREAS.BBS) in the area \"NOPATH\" that begins at line 3\n"},
       // A later area: the trap's handler ends the run.
       {"listing ends inside an area", kConfiguration,
-       crlf("FileDiv one\n") + area("GOOD", "C:\\GOOD\\") + crlf("FileArea CUT\nLevel 10\n"), 62,
-       "kelpod3: " + listingNote + " in the area \"CUT\" that begins at line 7\n"},
+       crlf("FileDiv one\n") + listedArea("GOOD", "C:\\GOOD\\") + crlf("FileArea CUT\nLevel 10\n"),
+       62, "kelpod3: " + listingNote + " in the area \"CUT\" that begins at line 7\n"},
       {"write refused", crlf("AREAS.BBS\nE:\\FULL\nREQ.OUT\n"), crlf("FileDiv one\n"), 57,
        "kelpod3: error 57 writing the area file \"E:\\FULL\" (E:\\FULL, host path /dev/full)\n"},
-      {"no problem", kConfiguration, crlf("FileDiv one\n") + area("GOOD", "C:\\GOOD\\"), 0, ""},
+      {"no problem", kConfiguration, crlf("FileDiv one\n") + listedArea("GOOD", "C:\\GOOD\\"), 0,
+       ""},
   };
   for (const NoteCase& c : cases) {
     SCOPED_TRACE(c.name);

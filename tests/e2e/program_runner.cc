@@ -9,47 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace kelpod3::e2e {
 
 namespace fs = std::filesystem;
-
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "kelpod3-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void Scratch::write(const std::string& relative, const std::string& bytes) const {
-  fs::path file = pathOf(relative);
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-void Scratch::makeDirectory(const std::string& relative) const {
-  fs::create_directories(pathOf(relative));
-}
-
-std::string Scratch::read(const std::string& relative) const {
-  std::ifstream in(pathOf(relative), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + relative);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool Scratch::exists(const std::string& relative) const {
-  return fs::exists(pathOf(relative));
-}
 
 ProgramRun Scratch::run(const std::string& relative, const std::vector<std::string>& environment,
                         const std::vector<std::string>& arguments) const {
@@ -59,8 +23,8 @@ ProgramRun Scratch::run(const std::string& relative, const std::vector<std::stri
 ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& relative,
                                  const std::vector<std::string>& environment,
                                  const std::vector<std::string>& arguments) const {
-  std::string outputFile = path_ + "/.stdout";
-  std::string errorFile = path_ + "/.stderr";
+  std::string outputFile = pathOf(".stdout");
+  std::string errorFile = pathOf(".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_directory.h"
+
 namespace kelpod3::e2e {
 
 struct ProgramRun {
@@ -15,22 +17,9 @@ struct ProgramRun {
   std::string errorOutput;  // everything written to standard error
 };
 
-// A temporary directory, removed with everything in it at the end of the test.
-class Scratch {
+// A scratch directory that the program runs in.
+class Scratch : public test_support::ScratchDirectory {
  public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string pathOf(const std::string& relative) const { return path_ + "/" + relative; }
-  // Writes `bytes` to `relative`, making its directories.
-  void write(const std::string& relative, const std::string& bytes) const;
-  void makeDirectory(const std::string& relative) const;
-  std::string read(const std::string& relative) const;
-  bool exists(const std::string& relative) const;
-
   // Runs the program with `relative` as its working directory; `environment`
   // entries are NAME=VALUE added to a minimal environment. Standard output
   // and standard error go to .stdout and .stderr in the scratch directory.
@@ -41,9 +30,6 @@ class Scratch {
   ProgramRun runAndSignal(int signal, int millis, const std::string& relative = ".",
                           const std::vector<std::string>& environment = {},
                           const std::vector<std::string>& arguments = {}) const;
-
- private:
-  std::string path_;
 };
 
 // "a\nb\n" written as "a\r\nb\r\n": the line form of the program's files.

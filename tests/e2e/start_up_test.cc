@@ -1,8 +1,7 @@
 // The program's start-up and its empty runs, on real files.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "testing/fatal_report.h"
 #include "tests/e2e/program_runner.h"
 
 namespace kelpod3::e2e {
@@ -22,18 +21,13 @@ std::string afterTitleBox(const std::string& output) {
   return output.substr(third + 82);
 }
 
-// The fatal report's one line: the message and a place "XXXX:YYYY".
-void expectReport(const std::string& rest, const std::string& message) {
-  std::regex report("\r\n" + message +
-                    " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  EXPECT_TRUE(std::regex_match(rest, report)) << rest;
-}
+using test_support::isFatalReport;
 
 TEST(StartUpTest, MissingConfigurationReports53AndCreatesNothing) {
   Scratch dir;
   ProgramRun run = dir.run();
   EXPECT_EQ(run.status, 53);
-  expectReport(afterTitleBox(run.output), "File not found");
+  EXPECT_TRUE(isFatalReport(afterTitleBox(run.output), "File not found"));
   EXPECT_FALSE(dir.exists("KELPOD3.LOG"));
 }
 
@@ -88,7 +82,7 @@ TEST(StartUpTest, BadConfigurationsEndWithTheirReport) {
     dir.write("AREAS.BBS", crlf("FileDiv one\n"));
     ProgramRun run = dir.run();
     EXPECT_EQ(run.status, bad.error);
-    expectReport(afterTitleBox(run.output), bad.message);
+    EXPECT_TRUE(isFatalReport(afterTitleBox(run.output), bad.message));
   }
 }
 

@@ -24,9 +24,7 @@ void expectNumberedEnd(const ProgramRun& run) {
   }
   EXPECT_GE(run.status, 1);
   EXPECT_LE(run.status, 76) << "not a numbered error";
-  const std::regex report(
-      "\r\n[A-Za-z/ ]+ in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
-  EXPECT_TRUE(std::regex_search(run.output, report)) << run.output;
+  EXPECT_TRUE(test_support::endsWithAFatalReport(run.output));
 }
 
 std::string randomBytes(std::mt19937& random, std::size_t count) {
@@ -77,7 +75,7 @@ TEST(BadInputTest, HundredMegabyteLines) {
     ProgramRun run = bbs.run();
     EXPECT_EQ(run.status, c.status);
     if (c.status == 5) {
-      EXPECT_TRUE(endsWithReport(run, "Illegal function call")) << run.output;
+      EXPECT_TRUE(endsWithFatalReport(run.output, "Illegal function call"));
     } else {
       EXPECT_TRUE(run.output.ends_with(" 0 File areas.\r\n")) << run.output;
     }
@@ -117,7 +115,7 @@ TEST(BadInputTest, DamagedConfigurations) {
     if (c.status == 0) {
       EXPECT_EQ(bbs.read("AREA.OUT"), "FileDiv  One\r\n \r\n");
     } else {
-      EXPECT_TRUE(endsWithReport(run, c.message)) << run.output;
+      EXPECT_TRUE(endsWithFatalReport(run.output, c.message));
     }
   }
 }
@@ -129,7 +127,7 @@ TEST(BadInputTest, WorkingDirectoryTooDeepForADosName) {
   bbs.dir.write(deep + "/KELPOD3.CFG", "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n");
   ProgramRun run = bbs.dir.run(deep);
   EXPECT_EQ(run.status, 64);
-  EXPECT_TRUE(endsWithReport(run, "Bad file name")) << run.output;
+  EXPECT_TRUE(endsWithFatalReport(run.output, "Bad file name"));
 }
 
 // Area paths that cannot name a file list: each area is logged with its
@@ -140,13 +138,13 @@ TEST(BadInputTest, AreaPathsWithForbiddenCharactersOrTooLongAreLogged) {
   std::string log;
   for (char c : forbidden) {
     const std::string path = std::string("D:\\A") + c + "B\\";
-    listing += area("BAD", path);
+    listing += listedArea("BAD", path);
     log += "! Error  64  Bad file name " + path + "FILES.BBS\r\n";
   }
   std::string deep = "D:";
   for (int i = 0; i < 22; ++i) deep += "\\ABCDEFGH";
   deep += "\\";
-  listing += area("DEEP", deep) + area("GOOD", "D:\\GOOD\\");
+  listing += listedArea("DEEP", deep) + listedArea("GOOD", "D:\\GOOD\\");
   log += "! Error  64  Bad file name " + deep + "FILES.BBS\r\n";
 
   BbsScratch bbs;
@@ -164,8 +162,8 @@ TEST(BadInputTest, FileListsThatAreAFifoOrASymbolicLinkLoop) {
   bbs.dir.makeDirectory("run/d/LOOP");
   ASSERT_EQ(symlink("FILES.BBS", bbs.path("d/LOOP/FILES.BBS").c_str()), 0);
   ASSERT_EQ(symlink("LOOPDIR", bbs.path("d/LOOPDIR").c_str()), 0);
-  bbs.list(area("FIFO", "D:\\FIFO\\") + area("LOOP", "D:\\LOOP\\") +
-           area("LOOPDIR", "D:\\LOOPDIR\\") + area("GOOD", "D:\\GOOD\\"));
+  bbs.list(listedArea("FIFO", "D:\\FIFO\\") + listedArea("LOOP", "D:\\LOOP\\") +
+           listedArea("LOOPDIR", "D:\\LOOPDIR\\") + listedArea("GOOD", "D:\\GOOD\\"));
   ProgramRun run = bbs.run();
   EXPECT_EQ(run.status, 0);
   // Nothing is ever read from a file list: a FIFO without a writer is empty.

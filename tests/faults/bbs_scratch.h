@@ -1,37 +1,21 @@
 // A small BBS in a scratch directory for the fault tests: the working
 // directory run/ with KELPOD3.CFG and the listing AREAS.BBS, drive D: at
-// run/d with a good area directory GOOD, and the program run there.
+// run/d with a good area directory GOOD (that of GoodAreas), and the program
+// run there.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "testing/fatal_report.h"
+#include "testing/listing.h"
 #include "tests/e2e/program_runner.h"
 
 namespace kelpod3::e2e {
 
-// An area of the listing; every area of one path gives one request line.
-inline std::string area(const std::string& tag, const std::string& path) {
-  return "FileArea " + tag + "\r\nLevel           10\r\nDesc            Area " + tag +
-         "\r\nDownloadPath    " + path + "\r\nEndFileArea\r\n";
-}
-
-inline std::string goodAreas(int count) {
-  std::string listing;
-  // The tag is appended, not "G" + a temporary string, which sets off a
-  // false -Wrestrict in GCC 12.
-  for (int i = 0; i < count; ++i)
-    listing += area(std::string(1, 'G').append(std::to_string(i)), "D:\\GOOD\\");
-  return listing;
-}
-
-// True when the output ends with the fatal report of `message`.
-inline bool endsWithReport(const ProgramRun& run, const std::string& message) {
-  const std::regex report("\r\n" + message +
-                          " in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
-  return std::regex_search(run.output, report);
-}
+using test_support::endsWithFatalReport;
+using test_support::GoodAreas;
+using test_support::listedArea;
 
 class BbsScratch {
  public:

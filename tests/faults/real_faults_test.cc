@@ -89,7 +89,7 @@ TEST(RealFaultTest, FullDiskEndsWith61AndKeepsWhatTheDiskTook) {
   bbs.dir.makeDirectory("small");
   SmallDisk disk(bbs.dir.pathOf("small"));
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
-  bbs.list(goodAreas(300));
+  bbs.list(GoodAreas(300).listing);
   // On the roomy disk first, for what the run writes in full.
   ASSERT_EQ(bbs.run().status, 0);
   const std::string areaFile = bbs.read("AREA.OUT");
@@ -98,7 +98,7 @@ TEST(RealFaultTest, FullDiskEndsWith61AndKeepsWhatTheDiskTook) {
   bbs.configure("AREAS.BBS\r\nE:\\AREA.OUT\r\nREQ.OUT\r\n");
   ProgramRun full = bbs.run({"KELPOD3_DRIVE_E=" + bbs.dir.pathOf("small")});
   EXPECT_EQ(full.status, 61);
-  EXPECT_TRUE(endsWithReport(full, "Disk full")) << full.output;
+  EXPECT_TRUE(endsWithFatalReport(full.output, "Disk full"));
   const std::string taken = bbs.dir.read("small/AREA.OUT");
   EXPECT_GT(taken.size(), 0u);
   EXPECT_LT(taken.size(), areaFile.size());
@@ -113,11 +113,11 @@ TEST(RealFaultTest, FullDiskEndsWith61AndKeepsWhatTheDiskTook) {
 
 TEST(RealFaultTest, AlwaysFullDeviceEndsWithADeviceError) {
   BbsScratch bbs;
-  bbs.list(goodAreas(3));
+  bbs.list(GoodAreas(3).listing);
   bbs.configure("AREAS.BBS\r\nC:\\DEV\\FULL\r\nREQ.OUT\r\n");
   ProgramRun run = bbs.run();
   EXPECT_EQ(run.status, 57);
-  EXPECT_TRUE(endsWithReport(run, "Device I/O error")) << run.output;
+  EXPECT_TRUE(endsWithFatalReport(run.output, "Device I/O error"));
   EXPECT_EQ(bbs.read("REQ.OUT"), "");
   EXPECT_EQ(bbs.read("KELPOD3.LOG"), "");
 }
@@ -145,7 +145,7 @@ TEST(RealFaultTest, LockHeldByAnotherProcess) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.name);
     BbsScratch bbs;
-    bbs.list(goodAreas(1));
+    bbs.list(GoodAreas(1).listing);
     bbs.write("AREA.OUT", "old area file");
     HeldLock lock(bbs.path(c.file), c.type, c.command);
     ASSERT_TRUE(lock.held());
@@ -154,7 +154,7 @@ TEST(RealFaultTest, LockHeldByAnotherProcess) {
     if (c.log) {
       EXPECT_EQ(bbs.read("KELPOD3.LOG"), c.log);
     } else {
-      EXPECT_TRUE(endsWithReport(run, "Permission denied")) << run.output;
+      EXPECT_TRUE(endsWithFatalReport(run.output, "Permission denied"));
       EXPECT_EQ(bbs.read("AREA.OUT"), "old area file");
     }
   }
@@ -164,14 +164,14 @@ TEST(RealFaultTest, ImmutableOutputsEndWith75AndStayAsTheyWere) {
   for (const char* immutable : {"AREA.OUT", "KELPOD3.LOG", "."}) {
     SCOPED_TRACE(immutable);
     BbsScratch bbs;
-    bbs.list(goodAreas(1));
+    bbs.list(GoodAreas(1).listing);
     bbs.write("AREA.OUT", "old area file");
     bbs.write("KELPOD3.LOG", "old log");
     Immutable attribute(bbs.path(immutable));
     if (!attribute.set()) GTEST_SKIP() << "the file system or the user cannot set immutable";
     ProgramRun run = bbs.run();
     EXPECT_EQ(run.status, 75);
-    EXPECT_TRUE(endsWithReport(run, "Path/File access error")) << run.output;
+    EXPECT_TRUE(endsWithFatalReport(run.output, "Path/File access error"));
     EXPECT_EQ(bbs.read("AREA.OUT"), "old area file");
     EXPECT_EQ(bbs.read("KELPOD3.LOG"), "old log");
   }
