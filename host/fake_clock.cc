@@ -62,8 +62,14 @@ bool FakeClock::finished(ThreadHandle thread) const {
   return threads_.at(thread).finished;
 }
 
+int FakeClock::threadStarts() const {
+  std::lock_guard lock(mutex_);
+  return threadStarts_;
+}
+
 HostResult<ThreadHandle> FakeClock::startThread(std::function<void()> body) {
   std::lock_guard lock(mutex_);
+  ++threadStarts_;
   if (threadStart.strikes()) return {threadStart.status};
   const ThreadHandle handle = nextThread_++;
   ++running_;

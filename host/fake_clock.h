@@ -39,6 +39,8 @@ class FakeClock {
 
   // A fault of startThread, e.g. NoResources.
   FakeFault threadStart;
+  // The threads asked of the clock, refused ones included.
+  int threadStarts() const;
 
   HostResult<ThreadHandle> startThread(std::function<void()> body);
   void joinThread(ThreadHandle thread);
@@ -74,6 +76,7 @@ class FakeClock {
   std::vector<Waiter*> waiters_;
   std::map<ThreadHandle, Thread> threads_;
   ThreadHandle nextThread_ = 1;
+  int threadStarts_ = 0;
 };
 
 }  // namespace kelpod3

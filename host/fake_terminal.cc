@@ -79,8 +79,14 @@ bool FakeTerminal::isTerminal(StdStream stream) const {
   return stream == StdStream::Input ? inputTerminal_ : outputTerminal_;
 }
 
+int FakeTerminal::outputWrites() const {
+  std::lock_guard lock(mutex_);
+  return outputWrites_;
+}
+
 HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
+  ++outputWrites_;
   if (outputFault_ != HostStatus::Ok) return {outputFault_, 0};
   output_.append(data, size);
   return {HostStatus::Ok, size};

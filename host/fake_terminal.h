@@ -1,9 +1,10 @@
 // FakeTerminal: the standard streams of the fake host. It says which of them
 // are terminals, gives the terminal's size and locale, captures standard
-// output and standard error, counts the changes of the terminal's modes, and
-// serves typed keys. On a terminal a key read waits on the fake clock until a
-// key is typed, the wait is woken or its time has passed; when standard input
-// is no terminal, the typed keys are its bytes and their end is its end.
+// output and standard error, counts the writes of standard output and the
+// changes of the terminal's modes, and serves typed keys. On a terminal a key
+// read waits on the fake clock until a key is typed, the wait is woken or its
+// time has passed; when standard input is no terminal, the typed keys are its
+// bytes and their end is its end.
 // Every method is safe to call from several threads.
 #pragma once
 
@@ -28,6 +29,8 @@ class FakeTerminal {
   void setUtf8Locale(bool utf8);
   std::string output() const;
   std::string errorOutput() const;
+  // The calls of writeOutput, failed ones included.
+  int outputWrites() const;
   void clearOutput();
   int keyModeEntries() const;
   int keyModeRestores() const;  // restores that put saved modes back
@@ -68,6 +71,7 @@ class FakeTerminal {
   bool utf8_ = false;
   std::string output_;
   std::string errorOutput_;
+  int outputWrites_ = 0;
   HostStatus outputFault_ = HostStatus::Ok;
   bool outputStalled_ = false;
   int keyModeEntries_ = 0;

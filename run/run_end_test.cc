@@ -229,15 +229,6 @@ std::string screenText(const Console& console) {
   return text;
 }
 
-// A host that counts the threads asked of it.
-struct CountingThreadsHost : FakeHost {
-  HostResult<ThreadHandle> startThread(std::function<void()> body) override {
-    ++starts;
-    return FakeHost::startThread(std::move(body));
-  }
-  int starts = 0;
-};
-
 // The drawing thread is asked for first, then the key reader; a refusal of
 // either ends the run before the program, with the terminal put back.
 TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
@@ -248,7 +239,7 @@ TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
   for (Row row : {Row{0, "KELPOD3 cannot go on: the host refused a thread for drawing the screen."},
                   Row{1, "KELPOD3 cannot go on: the host refused a thread for reading keys."}}) {
     SCOPED_TRACE(row.message);
-    CountingThreadsHost terminal;
+    FakeHost terminal;
     terminal.setTerminal(StdStream::Input, true);
     terminal.setTerminal(StdStream::Output, true);
     terminal.clock.threadStart = {HostStatus::NoResources, row.startsBefore};
@@ -258,7 +249,8 @@ TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
     EXPECT_FALSE(ran);
     EXPECT_NE(screenText(runtime.console).find(row.message), std::string::npos)
         << screenText(runtime.console);
-    EXPECT_EQ(terminal.starts, row.startsBefore + 1) << "no thread is asked for again";
+    EXPECT_EQ(terminal.clock.threadStarts(), row.startsBefore + 1)
+        << "no thread is asked for again";
     EXPECT_TRUE(terminal.modesAsBefore());
     EXPECT_TRUE(terminal.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h")) << terminal.output();
   }

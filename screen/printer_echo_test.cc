@@ -35,7 +35,8 @@ TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
   }
 }
 
-TEST(PrinterEcho, IsWrittenOutOnceABlockIsFull) {
+// The echo is written in blocks, not a write for every line.
+TEST(PrinterEchoCostTest, IsWrittenOutOnceABlockIsFull) {
   FakeHost host;
   PrinterEcho echo(host);
   echo.toggle();

@@ -9,16 +9,6 @@
 namespace kelpod3 {
 namespace {
 
-// Counts the writes to standard output, which must come in buffered blocks.
-class CountingHost : public FakeHost {
- public:
-  HostResult<std::size_t> writeOutput(const char* data, std::size_t size) override {
-    ++writes;
-    return FakeHost::writeOutput(data, size);
-  }
-  int writes = 0;
-};
-
 TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
   FakeHost host;
   RedirectedOutput output(host);
@@ -44,18 +34,19 @@ TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
   EXPECT_EQ(output.column(), 0);
 }
 
-TEST(RedirectedOutput, IsWrittenInBlocks) {
-  CountingHost host;
+// Standard output is written in buffered blocks, not a write for every line.
+TEST(RedirectedOutputCostTest, IsWrittenInBlocks) {
+  FakeHost host;
   RedirectedOutput output(host);
   for (int line = 0; line < 10000; ++line) {
     output.write("FileArea ");
     output.write("X");
     output.lineEnd();
   }
-  EXPECT_GT(host.writes, 0) << "nothing written before writeOut";
+  EXPECT_GT(host.terminal.outputWrites(), 0) << "nothing written before writeOut";
   output.writeOut();
   EXPECT_EQ(host.output().size(), 10000u * 12);
-  EXPECT_LT(host.writes, 20);
+  EXPECT_LT(host.terminal.outputWrites(), 20);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST(TerminalView, PrintedTextNeverDrivesTheTerminal) {
   EXPECT_EQ(terminal.bells, 1);           // the 7 in the text rings, as on the screen
 }
 
-TEST(TerminalView, SendsOnlyTheCellsThatChanged) {
+// A redraw of every cell would look the same: what is pinned is the cost.
+TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
   DrawnConsole screen;
   screen.console.writeBytes("title");
   screen.drawn();

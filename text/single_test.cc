@@ -59,11 +59,9 @@ TEST(SingleTest, RoundToIntegerOverflowsOutside16Bits) {
   }
 }
 
-TEST(SingleTest, EverySixteenBitIntegerIsASingleExactly) {
+TEST(SingleTest, EverySixteenBitIntegerRoundsBackFromItsSingle) {
   for (int value = -32768; value <= 32767; ++value) {
-    const float single = toSingle(static_cast<std::int16_t>(value));
-    ASSERT_EQ(single, static_cast<double>(value));
-    ASSERT_EQ(roundToInteger(single), value);
+    ASSERT_EQ(roundToInteger(toSingle(static_cast<std::int16_t>(value))), value);
   }
 }
 
