@@ -78,7 +78,7 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
   std::erase(parts, std::string());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    HostResult<std::vector<std::string>> names = host.listDirectory(directory);
+    HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
     if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
       return {};
     }
@@ -113,7 +113,7 @@ bool operator==(const HostPath& left, const HostPath& right) {
 HostPath lookUp(Host& host, HostPathMap& paths, const std::string& fullName, bool tellAttempt) {
   const std::optional<std::string> exact = paths.exactPath(fullName);
   if (!exact) return {};
-  const HostResult<OpenedFile> opened = host.openForReading(*exact);
+  const HostResult<OpenedFile> opened = host.openForReading(kWholePath, *exact);
   if (opened.ok()) host.closeFile(opened.value.handle);
   if (opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory) {
     return {HostPathKind::Found, *exact, {}};

@@ -5,10 +5,12 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -96,6 +99,16 @@ HostStatus statusOf(int error) {
   }
 }
 
+// A directory that is missing is NotFound, one that is no directory (or a
+// link loop) NoSuchDirectory.
+HostStatus statusForDirectory(int error) {
+  return error == ELOOP ? HostStatus::NoSuchDirectory : statusOf(error);
+}
+
+int fdOf(DirectoryHandle base) {
+  return base == kWholePath ? AT_FDCWD : base;
+}
+
 bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
@@ -152,6 +165,23 @@ HostStatus checkOpened(int fd, short lockType, struct stat& info) {
   return HostStatus::Ok;
 }
 
+bool parentIsDirectory(DirectoryHandle base, const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  return fstatat(fdOf(base), parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+
+// A missing name, or a link loop at the last component, is NotFound when the
+// directory that should hold it exists, and NoSuchDirectory when it does not.
+HostStatus statusForPath(int error, DirectoryHandle base, const std::string& path) {
+  if (error == ENOENT || error == ELOOP) {
+    return parentIsDirectory(base, path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
+  }
+  return statusOf(error);
+}
+
 void writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = retryInterrupted([&] { return write(fd, data, size); });
@@ -162,23 +192,6 @@ void writeAll(int fd, const char* data, std::size_t size) {
 }
 
 }  // namespace
-
-// A missing name, or a link loop at the last component, is NotFound when the
-// directory that should hold it exists, and NoSuchDirectory when it does not.
-HostStatus PosixHost::statusForPath(int error, const std::string& path) {
-  if (error == ENOENT || error == ELOOP) {
-    return parentIsDirectory(path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
-  }
-  return statusOf(error);
-}
-
-bool PosixHost::parentIsDirectory(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const auto [directory, rest] = anchors_.anchor(parent, 1);
-  struct stat info {};
-  return fstatat(directory, rest, &info, 0) == 0 && S_ISDIR(info.st_mode);
-}
 
 struct PosixHost::SavedModes {
   termios modes;
@@ -199,12 +212,18 @@ PosixHost::~PosixHost() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-HostResult<OpenedFile> PosixHost::openExisting(const std::string& path, int access,
-                                               short lockType) {
-  const auto [directory, rest] = anchors_.anchor(path, 2);
-  int fd = retryInterrupted(
-      [&] { return openat(directory, rest, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) return {statusForPath(errno, path)};
+HostResult<OpenedFile> PosixHost::openExisting(DirectoryHandle base, const std::string& path,
+                                               int access, short lockType) {
+  int fd = retryInterrupted([&] {
+    return openat(fdOf(base), path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
+  if (fd < 0) {
+    // For a read a missing directory on the way is the caller's to tell, so
+    // a missing name costs no more calls; a link loop is told apart here.
+    const int error = errno;
+    if (access == O_RDONLY && error == ENOENT) return {HostStatus::NotFound};
+    return {statusForPath(error, base, path)};
+  }
   struct stat info {};
   const HostStatus status = checkOpened(fd, lockType, info);
   if (status != HostStatus::Ok) {
@@ -214,12 +233,12 @@ HostResult<OpenedFile> PosixHost::openExisting(const std::string& path, int acce
   return {HostStatus::Ok, openedFile(fd, info)};
 }
 
-HostResult<OpenedFile> PosixHost::openForReading(const std::string& path) {
-  return openExisting(path, O_RDONLY, F_RDLCK);
+HostResult<OpenedFile> PosixHost::openForReading(DirectoryHandle base, const std::string& path) {
+  return openExisting(base, path, O_RDONLY, F_RDLCK);
 }
 
 HostResult<OpenedFile> PosixHost::openForWriting(const std::string& path) {
-  return openExisting(path, O_WRONLY, F_WRLCK);
+  return openExisting(kWholePath, path, O_WRONLY, F_WRLCK);
 }
 
 HostStatus PosixHost::createFile(const std::string& path) {
@@ -227,7 +246,7 @@ HostStatus PosixHost::createFile(const std::string& path) {
       [&] { return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) {
     if (errno == ENOSPC || errno == EDQUOT) return HostStatus::DirectoryFull;
-    return statusForPath(errno, path);
+    return statusForPath(errno, kWholePath, path);
   }
   return close(fd) == 0 || errno == EINTR ? HostStatus::Ok : statusOf(errno);
 }
@@ -284,13 +303,28 @@ PathInfo PosixHost::pathInfo(const std::string& path) {
   return PathInfo{kind, idOf(info)};
 }
 
+// O_PATH: the handle only anchors names, so it needs no read permission and
+// costs the kernel no more than the lookup.
+HostResult<DirectoryHandle> PosixHost::openDirectory(DirectoryHandle base,
+                                                     const std::string& path) {
+  const int fd = retryInterrupted(
+      [&] { return openat(fdOf(base), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return {statusForDirectory(errno)};
+  return {HostStatus::Ok, fd};
+}
+
+void PosixHost::closeDirectory(DirectoryHandle directory) {
+  close(directory);
+}
+
 // Read with getdents64 straight into a large buffer: one call takes a whole
 // directory of a few hundred names, and no stat of the directory is made.
-HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
-  const auto [directory, rest] = anchors_.anchor(path, 1);
-  const int fd = retryInterrupted(
-      [&] { return openat(directory, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
-  if (fd < 0) return {statusForPath(errno, path)};
+HostResult<std::vector<std::string>> PosixHost::listDirectory(DirectoryHandle base,
+                                                              const std::string& path) {
+  const int fd = retryInterrupted([&] {
+    return openat(fdOf(base), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  });
+  if (fd < 0) return {statusForDirectory(errno)};
   alignas(dirent64) char entries[32 * 1024];
   std::vector<std::string> names;
   int error = 0;
@@ -310,6 +344,14 @@ HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string&
   close(fd);
   if (error != 0) return {statusOf(error)};
   return {HostStatus::Ok, std::move(names)};
+}
+
+int PosixHost::handleLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max()));
 }
 
 std::string PosixHost::currentDirectory() {

@@ -2,9 +2,8 @@
 // HostStatus from errno; another process's conflicting fcntl lock counts as
 // Locked; character devices, FIFOs and sockets are streams; a working
 // directory that no longer exists reads as "/". An open costs the open, one
-// fstat and, for a regular file, one lock test; its path is resolved from the
-// handle of a directory near its end once that directory is used again
-// (DirectoryAnchors). Threads are the standard library's, waits its
+// fstat and, for a regular file, one lock test; a directory handle is an
+// O_PATH descriptor. Threads are the standard library's, waits its
 // condition variables, the clock the steady clock.
 #pragma once
 
@@ -14,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/directory_anchors.h"
 #include "host/host.h"
 
 namespace kelpod3 {
@@ -26,7 +24,7 @@ class PosixHost : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  HostResult<OpenedFile> openForReading(const std::string& path) override;
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override;
   HostResult<OpenedFile> openForWriting(const std::string& path) override;
   HostStatus createFile(const std::string& path) override;
   HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size) override;
@@ -35,7 +33,11 @@ class PosixHost : public Host {
   HostResult<std::int64_t> fileSize(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path) override;
+  void closeDirectory(DirectoryHandle directory) override;
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override;
+  int handleLimit() override;
   std::string currentDirectory() override;
   std::optional<std::string> environment(const std::string& name) override;
   bool isTerminal(StdStream stream) override;
@@ -61,13 +63,8 @@ class PosixHost : public Host {
  private:
   struct SavedModes;
 
-  HostResult<OpenedFile> openExisting(const std::string& path, int access, short lockType);
-  HostStatus statusForPath(int error, const std::string& path);
-  bool parentIsDirectory(const std::string& path);
-
-  // Files are opened and directories listed from the handle of the
-  // directory two levels up (one for a directory), once it is used again.
-  DirectoryAnchors anchors_;
+  HostResult<OpenedFile> openExisting(DirectoryHandle base, const std::string& path, int access,
+                                      short lockType);
   std::mutex threadsMutex_;
   std::vector<std::thread> threads_;  // indexed by ThreadHandle; guarded by threadsMutex_
   int wakeRead_ = -1;

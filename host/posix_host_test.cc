@@ -76,7 +76,7 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
 
   writeFile("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
-  HostResult<OpenedFile> in = host_.openForReading(path("IN.TXT"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("IN.TXT"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(host_.fileSize(in.value.handle).value, 705);
   EXPECT_EQ(readAll(host_, in.value.handle).size(), 705u);
@@ -87,7 +87,7 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
 TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
   writeFile("list", "1234");
   fs::create_hard_link(dir_ / "list", dir_ / "link");
-  HostResult<OpenedFile> in = host_.openForReading(path("list"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("list"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.length, 4);
   EXPECT_EQ(in.value.kind, FileKind::Ordinary);
@@ -114,25 +114,26 @@ TEST_F(PosixHostTest, FailuresMapToTheirCause) {
   std::string longName(300, 'n');
   struct Case {
     std::string name;
-    HostStatus open;
+    HostStatus reading;
+    HostStatus writing;  // a read leaves a missing directory to the caller
   } cases[] = {
-      {"missing", HostStatus::NotFound},
-      {"dangling", HostStatus::NotFound},
-      {"loop_a", HostStatus::NotFound},
-      {"nodir/missing", HostStatus::NoSuchDirectory},
-      {"loop_a/missing", HostStatus::NoSuchDirectory},
-      {"file/below", HostStatus::NoSuchDirectory},
-      {"sub", HostStatus::IsDirectory},
-      {longName, HostStatus::NameTooLong},
+      {"missing", HostStatus::NotFound, HostStatus::NotFound},
+      {"dangling", HostStatus::NotFound, HostStatus::NotFound},
+      {"loop_a", HostStatus::NotFound, HostStatus::NotFound},
+      {"nodir/missing", HostStatus::NotFound, HostStatus::NoSuchDirectory},
+      {"loop_a/missing", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"file/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"sub", HostStatus::IsDirectory, HostStatus::IsDirectory},
+      {longName, HostStatus::NameTooLong, HostStatus::NameTooLong},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_.openForReading(path(c.name)).status, c.open) << c.name;
-    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.open) << c.name;
+    EXPECT_EQ(host_.openForReading(kWholePath, path(c.name)).status, c.reading) << c.name;
+    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.writing) << c.name;
   }
   EXPECT_EQ(host_.createFile(path("nodir/new")), HostStatus::NoSuchDirectory);
   EXPECT_EQ(host_.createFile(path("file/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.listDirectory(path("missing")).status, HostStatus::NotFound);
-  EXPECT_EQ(host_.listDirectory(path("file")).status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.listDirectory(kWholePath, path("missing")).status, HostStatus::NotFound);
+  EXPECT_EQ(host_.listDirectory(kWholePath, path("file")).status, HostStatus::NoSuchDirectory);
 }
 
 // Runs `probe` where permissions apply: directly for an ordinary user, in a
@@ -170,7 +171,7 @@ TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
   std::vector<HostStatus> statuses = unprivileged([&] {
     PosixHost host;
     return std::vector<HostStatus>{host.openForWriting(path("readonly")).status,
-                                   host.openForReading(path("unreadable")).status,
+                                   host.openForReading(kWholePath, path("unreadable")).status,
                                    host.createFile(path("readonly_dir/NEW"))};
   });
   EXPECT_EQ(statuses, std::vector<HostStatus>(3, HostStatus::AccessDenied));
@@ -221,13 +222,13 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
   {
     LockingChild child(path("shared"), F_WRLCK);
     ASSERT_TRUE(child.locked());
-    EXPECT_EQ(host_.openForReading(path("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.openForReading(kWholePath, path("shared")).status, HostStatus::Locked);
     EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
   }
   {
     LockingChild child(path("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
-    HostResult<OpenedFile> in = host_.openForReading(path("shared"));
+    HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("shared"));
     ASSERT_TRUE(in.ok());
     host_.closeFile(in.value.handle);
     EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
@@ -240,7 +241,7 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
 TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
   EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::Other);
-  HostResult<OpenedFile> in = host_.openForReading(path("fifo"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("fifo"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.kind, FileKind::Stream);
   EXPECT_EQ(in.value.length, 0);
@@ -276,7 +277,7 @@ TEST_F(PosixHostTest, PathInfoAndListing) {
   EXPECT_EQ(host_.pathInfo(path("missing")).kind, PathKind::Missing);
   EXPECT_EQ(host_.pathInfo("/dev/null").kind, PathKind::Other);
 
-  HostResult<std::vector<std::string>> names = host_.listDirectory(dir_.string());
+  HostResult<std::vector<std::string>> names = host_.listDirectory(kWholePath, dir_.string());
   ASSERT_TRUE(names.ok());
   std::sort(names.value.begin(), names.value.end());
   EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
