@@ -208,7 +208,9 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
 
 // Opens the existing file for writing, or creates it and opens it then.
 OpenedFile Channels::Impl::openForWriting(const std::string& path, const std::string& fullName) {
-  const auto openFile = [&] { return paths.withFreeHandle([&] { return host.openForWriting(path); }); };
+  const auto openFile = [&] {
+    return paths.withFreeHandle([&] { return host.openForWriting(path); });
+  };
   HostResult<OpenedFile> opened = openFile();
   if (opened.status == HostStatus::NotFound) {
     const HostStatus created = paths.withFreeHandle([&] { return host.createFile(path); });

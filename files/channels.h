@@ -1,8 +1,8 @@
 // The channel table: files opened by number (1 to 255) for input or output,
 // each channel with its own buffer. Names are resolved by the DOS rules and
 // mapped onto host files (files/host_path.h), an input open trying the exact
-// host name of the last component before any other case or DOS form. Every failure raises its numbered error, but
-// for those that tryOpenInput returns. One thread uses the table.
+// host name of the last component before any other case or DOS form. Every failure raises its
+// numbered error, but for those that tryOpenInput returns. One thread uses the table.
 //
 // Device words: "KYBD:" and "CONS:" opened for input read standard input, one
 // byte at a time, when standard input is not a terminal (on a terminal the

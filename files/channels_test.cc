@@ -158,10 +158,8 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
     int listings;
   };
   const Case cases[] = {
-      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 2},
-      {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 3},
-      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 3},
-      {"C:\\EXACT\\GONE\\FILES.BBS", 76, 0, 2},
+      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 2},  {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 3},
+      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 3}, {"C:\\EXACT\\GONE\\FILES.BBS", 76, 0, 2},
       {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 3},
   };
   for (const Case& c : cases) {

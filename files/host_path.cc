@@ -110,7 +110,9 @@ const std::string* HostPathMap::Listing::find(const std::string& component) cons
 }
 
 HostPathMap::HostPathMap(Host& host, const Drives& drives)
-    : host_(host), drives_(drives), handleCap_(std::clamp(host.handleLimit() / 4, 0, kMostHandles)) {}
+    : host_(host),
+      drives_(drives),
+      handleCap_(std::clamp(host.handleLimit() / 4, 0, kMostHandles)) {}
 
 HostPathMap::~HostPathMap() {
   for (Directory* directory : held_) host_.closeDirectory(directory->handle);
@@ -226,7 +228,7 @@ const HostPathMap::Listing* HostPathMap::listingOf(Directory& directory) {
 // The listing of the directory `below` (empty: `directory` itself), or
 // nullopt when it is missing or no directory.
 std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory,
-                                                           const std::string& below) {
+                                                            const std::string& below) {
   HostResult<std::vector<std::string>> names = anchored(
       directory, below, [&](const Anchor& at) { return host_.listDirectory(at.base, at.path); });
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {

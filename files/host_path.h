@@ -145,8 +145,7 @@ class HostPathMap {
   static constexpr std::size_t kMostDirectories = 8192;
 
   // Null when a directory is missing.
-  Directory* directoryOf(char drive, const std::vector<std::string_view>& parts,
-                         std::size_t depth);
+  Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
   std::optional<Place> placeOf(std::string_view fullName);
   const Listing* listingOf(Directory& directory);
   std::optional<Listing> listAfresh(Directory& directory, const std::string& below);

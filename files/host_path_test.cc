@@ -246,7 +246,8 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
         const std::string directory =
             "/bbs/vol" + std::to_string(volume) + "/area" + std::to_string(area);
         if (area == 3) continue;
-        host.addFile(directory + (area == 1 ? "/files.bbs" : "/FILES.BBS"), std::string(area + 4, 'x'));
+        host.addFile(directory + (area == 1 ? "/files.bbs" : "/FILES.BBS"),
+                     std::string(area + 4, 'x'));
       }
       host.addDirectory("/bbs/vol" + std::to_string(volume) + "/area2/sub");
     }
@@ -259,8 +260,9 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
     for (int round = 0; round < 2; ++round) {
       for (int volume = 0; volume < 6; ++volume) {
         for (int area = 0; area < 4; ++area) {
-          const HostResult<OpenedFile> file = map.openForReading(
-              "C:\\BBS\\VOL" + std::to_string(volume) + "\\AREA" + std::to_string(area) + "\\FILES.BBS");
+          const HostResult<OpenedFile> file =
+              map.openForReading("C:\\BBS\\VOL" + std::to_string(volume) + "\\AREA" +
+                                 std::to_string(area) + "\\FILES.BBS");
           seen.push_back(file.ok() ? std::to_string(file.value.length)
                                    : std::to_string(static_cast<int>(file.status)));
           mostDirectories = std::max(mostDirectories, host.openDirectoryCount());

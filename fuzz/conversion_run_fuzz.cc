@@ -14,10 +14,10 @@
 #include <string>
 
 #include "conversion/driver.h"
+#include "errors/run_error.h"
 #include "fuzz/fuzz_check.h"
 #include "host/fake_host.h"
 #include "run/run_end.h"
-#include "errors/run_error.h"
 
 namespace kelpod3 {
 namespace {

@@ -47,8 +47,7 @@ PathInfo FakeHost::pathInfo(const std::string& path) {
   return files.pathInfo(path);
 }
 
-HostResult<DirectoryHandle> FakeHost::openDirectory(DirectoryHandle base,
-                                                    const std::string& path) {
+HostResult<DirectoryHandle> FakeHost::openDirectory(DirectoryHandle base, const std::string& path) {
   return files.openDirectory(base, path);
 }
 

@@ -172,7 +172,6 @@ bool parentIsDirectory(DirectoryHandle base, const std::string& path) {
   return fstatat(fdOf(base), parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-
 // A missing name, or a link loop at the last component, is NotFound when the
 // directory that should hold it exists, and NoSuchDirectory when it does not.
 HostStatus statusForPath(int error, DirectoryHandle base, const std::string& path) {
@@ -214,9 +213,8 @@ PosixHost::~PosixHost() {
 
 HostResult<OpenedFile> PosixHost::openExisting(DirectoryHandle base, const std::string& path,
                                                int access, short lockType) {
-  int fd = retryInterrupted([&] {
-    return openat(fdOf(base), path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  });
+  int fd = retryInterrupted(
+      [&] { return openat(fdOf(base), path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) {
     // For a read a missing directory on the way is the caller's to tell, so
     // a missing name costs no more calls; a link loop is told apart here.
