@@ -24,10 +24,10 @@ void forEachComponent(std::string_view path, Use use) {
   }
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
+// The components of `path` into `parts`, whose room is kept from call to call.
+void splitComponents(std::string_view path, std::vector<std::string_view>& parts) {
+  parts.clear();
   forEachComponent(path, [&](std::string_view part) { parts.push_back(part); });
-  return parts;
 }
 
 void appendComponent(std::string& path, std::string_view name) {
@@ -47,14 +47,15 @@ std::string belowPath(const std::string& above, const std::string& below) {
   return above + '/' + below;
 }
 
-// The key of the DOS directory of the first `depth` components: "D:\A\B".
-std::string keyOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth) {
-  std::string key{drive, ':'};
+// The key of the DOS directory of the first `depth` components ("D:\A\B")
+// into `key`, whose room is kept from call to call.
+void keyOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth,
+           std::string& key) {
+  key.assign({drive, ':'});
   for (std::size_t i = 0; i < depth; ++i) {
     key += '\\';
     key += parts[i];
   }
-  return key;
 }
 
 // About the memory of one key in a listing's index: the node, its share of
@@ -147,7 +148,8 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
 HostPath HostPathMap::lookUp(std::string_view fullName) {
   forgetWhenTooMany();
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
-  const std::vector<std::string_view> parts = components(fullName.substr(2));
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
   if (parts.empty()) return {};
   Directory* directory = directoryOf(fullName[0], parts, parts.size() - 1);
   if (!directory) return {};
@@ -163,9 +165,11 @@ HostPath HostPathMap::lookUp(std::string_view fullName) {
 }
 
 void HostPathMap::noteCreated(std::string_view fullName) {
-  const std::vector<std::string_view> parts = components(fullName.substr(2));
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
   if (parts.empty()) return;
-  auto found = directories_.find(keyOf(fullName[0], parts, parts.size() - 1));
+  keyOf(fullName[0], parts, parts.size() - 1, key_);
+  auto found = directories_.find(key_);
   if (found == directories_.end()) return;
   std::optional<Listing>& listing = found->second.listing;
   if (listing && listing->listable()) listing->add(std::string(parts.back()));
@@ -176,8 +180,9 @@ void HostPathMap::noteCreated(std::string_view fullName) {
 HostPathMap::Directory* HostPathMap::directoryOf(char drive,
                                                  const std::vector<std::string_view>& parts,
                                                  std::size_t depth) {
-  std::string key = keyOf(drive, parts, depth);
-  if (auto found = directories_.find(key); found != directories_.end()) return &found->second;
+  keyOf(drive, parts, depth, key_);
+  if (auto found = directories_.find(key_); found != directories_.end()) return &found->second;
+  std::string key = key_;
   if (depth == 0) {
     Directory& root = directories_[std::move(key)];
     root.hostPath = drives_.hostRoot(drive);
@@ -198,7 +203,8 @@ HostPathMap::Directory* HostPathMap::directoryOf(char drive,
 
 std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName) {
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
-  const std::vector<std::string_view> parts = components(fullName.substr(2));
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
   if (parts.empty()) return std::nullopt;
   const std::size_t count = parts.size();
   Directory* above = directoryOf(fullName[0], parts, count < 2 ? 0 : count - 2);

@@ -169,6 +169,9 @@ class HostPathMap {
   int handleCap_;
   std::uint64_t uses_ = 0;
   std::size_t listedBytes_ = 0;
+  // Room for the components and directory key of a name, kept between calls.
+  std::vector<std::string_view> parts_;
+  std::string key_;
 };
 
 }  // namespace kelpod3

@@ -2,11 +2,13 @@
 // answers: under descriptor limits that the work fits, and below a drive root
 // longer than the host takes as a whole path. Every area gets the same answer
 // as in a run with room to spare.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,10 +80,24 @@ struct Outcome {
   std::string requests;
   std::string log;
   friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << "status " << outcome.status << ", log:\n" << outcome.log;
+  }
 };
 
 Outcome outcomeOf(const BbsScratch& bbs, const ProgramRun& run) {
   return {run.status, bbs.read("AREA.OUT"), bbs.read("REQ.OUT"), bbs.read("KELPOD3.LOG")};
+}
+
+// Descriptors beyond the standard three that the program inherits from this
+// process (a test runner may leave some open) and that take low numbers.
+rlim_t inheritedDescriptors() {
+  rlim_t inherited = 0;
+  for (int fd = 3; fd < 64; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++inherited;
+  }
+  return inherited;
 }
 
 // Runs the program with at most `limit` descriptors (the soft limit, which
@@ -105,7 +121,8 @@ TEST(DirectoryHandlesTest, TheOutputsAreTheSameAtEveryDescriptorLimitTheWorkFits
   ASSERT_NE(roomy.log.find("Path not found D:\\VOL2\\AREA11\\FILES.BBS"), std::string::npos);
   // The standard streams, the waking pipe, the listing, three outputs and a
   // file list or a directory being listed: 10 at once.
-  for (rlim_t limit = 10; limit <= 40; ++limit) {
+  const rlim_t fits = 10 + inheritedDescriptors();
+  for (rlim_t limit = fits; limit <= fits + 30; ++limit) {
     EXPECT_EQ(outcomeOf(bbs, runWithDescriptorLimit(bbs, limit)), roomy) << limit;
   }
 }
