@@ -283,6 +283,34 @@ TEST_F(PosixHostTest, PathInfoAndListing) {
   EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
 }
 
+// Names below a directory handle are resolved from it, and it keeps reaching
+// its directory after that is renamed; listing "." lists the handle's own.
+TEST_F(PosixHostTest, DirectoryHandlesOpenAndListBelowThem) {
+  fs::create_directories(dir_ / "vol/area");
+  fs::create_directory(dir_ / "vol/empty");
+  writeFile("vol/area/FILES.BBS", "list");
+  writeFile("plain", "x");
+  HostResult<DirectoryHandle> volume = host_.openDirectory(kWholePath, path("vol"));
+  ASSERT_TRUE(volume.ok());
+  fs::rename(dir_ / "vol", dir_ / "renamed");
+
+  HostResult<OpenedFile> list = host_.openForReading(volume.value, "area/FILES.BBS");
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list.value.length, 4);
+  EXPECT_EQ(host_.closeFile(list.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.openForReading(volume.value, "empty/FILES.BBS").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openForReading(volume.value, "gone/FILES.BBS").status, HostStatus::NotFound);
+  HostResult<std::vector<std::string>> names = host_.listDirectory(volume.value, ".");
+  ASSERT_TRUE(names.ok());
+  std::sort(names.value.begin(), names.value.end());
+  EXPECT_EQ(names.value, (std::vector<std::string>{"area", "empty"}));
+  EXPECT_EQ(host_.listDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openDirectory(kWholePath, path("plain")).status, HostStatus::NoSuchDirectory);
+  host_.closeDirectory(volume.value);
+  EXPECT_GE(host_.handleLimit(), 3);
+}
+
 // Puts `fd` in place of standard input for the object's life.
 class StandardInput {
  public:
