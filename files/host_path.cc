@@ -40,12 +40,17 @@ std::string childPath(std::string directory, std::string_view name) {
   return directory;
 }
 
-// `below` under the relative path `above` (either may be empty).
-std::string belowPath(const std::string& above, const std::string& below) {
-  if (above.empty()) return below;
-  if (below.empty()) return above;
-  return above + '/' + below;
+// `below` under the relative path `above` (either may be empty), into `path`,
+// whose room is kept from call to call.
+const std::string& belowPath(const std::string& above, const std::string& below,
+                             std::string& path) {
+  path.assign(above);
+  if (!above.empty() && !below.empty()) path += '/';
+  path += below;
+  return path;
 }
+
+const std::string kItself = ".";
 
 // The key of the DOS directory of the first `depth` components ("D:\A\B")
 // into `key`, whose room is kept from call to call.
@@ -136,13 +141,14 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
   if (!place) return {HostStatus::NoSuchDirectory};
   Directory& above = *place->above;
   holdHandle(above);
-  HostResult<OpenedFile> opened = openBelow(above, belowPath(place->holder, place->component));
+  HostResult<OpenedFile> opened =
+      openBelow(above, belowPath(place->holder, place->component, belowRoom_));
   if (opened.status != HostStatus::NotFound) return opened;
   const std::optional<Listing> listing = listAfresh(above, place->holder);
   if (!listing) return {HostStatus::NoSuchDirectory};
   const std::string* name = listing->listable() ? listing->find(place->component) : nullptr;
   if (!name || *name == place->component) return {HostStatus::NotFound};
-  return openBelow(above, belowPath(place->holder, *name));
+  return openBelow(above, belowPath(place->holder, *name, belowRoom_));
 }
 
 HostPath HostPathMap::lookUp(std::string_view fullName) {
@@ -251,16 +257,22 @@ HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::s
 }
 
 // From the nearest directory on the way that has a handle, else the whole path.
+// The common case, a directory that has a handle, copies no path.
 HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::string& below) {
-  std::string path = below;
-  for (Directory* on = &directory; on; on = on->parent) {
-    if (on->handle != kNoHandle) {
-      on->lastUse = ++uses_;
-      return {on->handle, path.empty() ? "." : path};
-    }
-    path = belowPath(on->hostName, path);
+  if (directory.handle != kNoHandle) {
+    directory.lastUse = ++uses_;
+    return {directory.handle, below.empty() ? kItself : below};
   }
-  return {kWholePath, below.empty() ? directory.hostPath : childPath(directory.hostPath, below)};
+  std::string path = below;
+  for (Directory* on = &directory; on->parent; on = on->parent) {
+    path = belowPath(on->hostName, path, anchorRoom_);  // now below on->parent
+    if (Directory* up = on->parent; up->handle != kNoHandle) {
+      up->lastUse = ++uses_;
+      return {up->handle, anchorRoom_};
+    }
+  }
+  anchorRoom_ = below.empty() ? directory.hostPath : childPath(directory.hostPath, below);
+  return {kWholePath, anchorRoom_};
 }
 
 // Gives `directory` a handle unless it has one; the least recently used one

@@ -118,10 +118,11 @@ class HostPathMap {
     std::optional<Listing> listing;
   };
 
-  // Where a host call is resolved from: a handle and the path below it.
+  // Where a host call is resolved from: a handle and the path below it
+  // (valid until the next anchorOf).
   struct Anchor {
     DirectoryHandle base;
-    std::string path;
+    const std::string& path;
   };
 
   // Where the last component of a name lies: the remembered directory
@@ -172,6 +173,8 @@ class HostPathMap {
   // Room for the components and directory key of a name, kept between calls.
   std::vector<std::string_view> parts_;
   std::string key_;
+  std::string belowRoom_;   // the path of a file below a remembered directory
+  std::string anchorRoom_;  // a path composed for an anchor
 };
 
 }  // namespace kelpod3
