@@ -145,7 +145,7 @@ void BM_ResolveName(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveName);
 
-// Finds the file lists on the host: stored under their exact upper-case
+// Finds and opens the file lists on the host: stored under their exact upper-case
 // names (FILES), or in lower case (LOWER) so that the lookup must search the
 // directories.
 void lookUpFileLists(benchmark::State& state, const char* files) {
@@ -159,8 +159,9 @@ void lookUpFileLists(benchmark::State& state, const char* files) {
   }
   std::size_t next = 0;
   for (auto _ : state) {
-    const HostPath found = paths.lookUp(fullNames[next]);
-    if (found.kind != HostPathKind::Found) state.SkipWithError("file list not found");
+    const HostResult<OpenedFile> found = paths.openForReading(fullNames[next]);
+    if (!found.ok()) state.SkipWithError("file list not found");
+    host.closeFile(found.value.handle);
     next = (next + 1) % fullNames.size();
   }
 }

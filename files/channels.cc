@@ -123,7 +123,7 @@ class Channels::Impl {
   void openDevice(Channel& channel);
   std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
-  OpenedFile openForWriting(const std::string& path);
+  OpenedFile openForWriting(const std::string& path, const std::string& fullName);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
 };
 
@@ -133,10 +133,10 @@ class Channels::Impl {
 // raised; nothing when the channel is open.
 std::optional<Error> Channels::Impl::openChannel(std::int16_t number, const Text& name,
                                                  ChannelMode mode) {
-  lastOpen.fullName.clear();
-  lastOpen.hostPath.clear();
+  lastOpen = OpenAttempt{};
   ResolvedName resolved = resolveName(name.bytes(), drives);
   lastOpen.fullName = resolved.fullName;
+  lastOpen.hostPathKnown = resolved.device;
   PendingChannel pending(open, take(number, mode, std::move(resolved.fullName)));
   if (resolved.device) {
     openDevice(pending.channel());
@@ -169,23 +169,10 @@ void Channels::Impl::openDevice(Channel& channel) {
   channel.becomeCharacterDevice();
 }
 
-// The file is opened by its exact host name first; only when that name is
-// missing is the host searched for the name in another case or DOS form. A
-// missing file or directory is returned as 53 or 76.
+// A missing file or directory is returned as 53 or 76; every other failure
+// is raised.
 std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
-  const std::optional<std::string> exact = paths.exactPath(channel.fullName);
-  if (!exact) return Error::PathNotFound;
-  lastOpen.hostPath = *exact;
-  HostResult<OpenedFile> opened = host.openForReading(*exact);
-  if (opened.status == HostStatus::NotFound || opened.status == HostStatus::NoSuchDirectory) {
-    const HostPath target = paths.lookUp(channel.fullName, opened.status == HostStatus::NotFound
-                                                               ? ExactAttempt::FileMissing
-                                                               : ExactAttempt::DirectoryMissing);
-    lastOpen.hostPath = target.path;
-    if (target.kind == HostPathKind::NoDirectory) return Error::PathNotFound;
-    if (target.kind == HostPathKind::NewName) return Error::FileNotFound;
-    opened = host.openForReading(target.path);
-  }
+  const HostResult<OpenedFile> opened = paths.openForReading(channel.fullName);
   if (!opened.ok()) {
     const Error error = openError(opened.status, Error::FileNotFound);
     if (error == Error::FileNotFound || error == Error::PathNotFound) return error;
@@ -209,14 +196,16 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
   if (openElsewhere(channel, std::nullopt)) raiseError(Error::FileAlreadyOpen);
   const HostPath target = paths.lookUp(channel.fullName);
   lastOpen.hostPath = target.path;
+  lastOpen.hostPathKnown = true;
   if (target.kind == HostPathKind::NoDirectory) raiseError(Error::PathNotFound);
-  std::optional<PathInfo> info = target.info;
-  if (target.kind == HostPathKind::Found && !info) info = host.pathInfo(target.path);
-  if (info && info->kind != PathKind::Missing) {
-    if (openElsewhere(channel, info->id)) raiseError(Error::FileAlreadyOpen);
-    channel.fileId = info->id;
+  if (target.kind == HostPathKind::Found) {
+    const PathInfo info = host.pathInfo(target.path);
+    if (info.kind != PathKind::Missing) {
+      if (openElsewhere(channel, info.id)) raiseError(Error::FileAlreadyOpen);
+      channel.fileId = info.id;
+    }
   }
-  const OpenedFile opened = openForWriting(target.path);
+  const OpenedFile opened = openForWriting(target.path, channel.fullName);
   channel.handle = opened.handle;
   if (!channel.fileId) channel.fileId = opened.id;
   if (opened.kind == FileKind::Stream) channel.becomeCharacterDevice();
@@ -224,13 +213,16 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
 }
 
 // Opens the existing file for writing, or creates it and opens it then.
-OpenedFile Channels::Impl::openForWriting(const std::string& path) {
-  HostResult<OpenedFile> opened = host.openForWriting(path);
+OpenedFile Channels::Impl::openForWriting(const std::string& path, const std::string& fullName) {
+  const auto openFile = [&] {
+    return paths.withFreeHandle([&] { return host.openForWriting(path); });
+  };
+  HostResult<OpenedFile> opened = openFile();
   if (opened.status == HostStatus::NotFound) {
-    const HostStatus created = host.createFile(path);
+    const HostStatus created = paths.withFreeHandle([&] { return host.createFile(path); });
     if (created != HostStatus::Ok) raiseError(createError(created));
-    paths.noteCreated(path);
-    opened = host.openForWriting(path);
+    paths.noteCreated(fullName);
+    opened = openFile();
     if (opened.status == HostStatus::NotFound) raiseError(Error::FileNotFound);
   }
   if (!opened.ok()) raiseError(openError(opened.status, Error::TooManyFiles));
@@ -287,8 +279,14 @@ const std::vector<std::string>& Channels::driveNotes() const {
   return impl_->drives.notes();
 }
 
-const OpenAttempt& Channels::lastOpen() const {
-  return impl_->lastOpen;
+OpenAttempt Channels::lastOpen() {
+  OpenAttempt& last = impl_->lastOpen;
+  if (!last.hostPathKnown && !last.fullName.empty()) {
+    const HostPath target = impl_->paths.lookUp(last.fullName);
+    if (target.kind != HostPathKind::NoDirectory) last.hostPath = target.path;
+    last.hostPathKnown = true;
+  }
+  return last;
 }
 
 ReadProgress Channels::readProgress(std::int16_t number) const {

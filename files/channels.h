@@ -1,8 +1,8 @@
 // The channel table: files opened by number (1 to 255) for input or output,
 // each channel with its own buffer. Names are resolved by the DOS rules and
-// mapped onto host files, an input open trying the exact host name before
-// any other case or DOS form. Every failure raises its numbered error, but
-// for those that tryOpenInput returns. One thread uses the table.
+// mapped onto host files (files/host_path.h), an input open trying the exact
+// host name of the last component before any other case or DOS form. Every failure raises its
+// numbered error, but for those that tryOpenInput returns. One thread uses the table.
 //
 // Device words: "KYBD:" and "CONS:" opened for input read standard input, one
 // byte at a time, when standard input is not a terminal (on a terminal the
@@ -36,6 +36,7 @@ namespace kelpod3 {
 struct OpenAttempt {
   std::string fullName;
   std::string hostPath;
+  bool hostPathKnown = false;  // false until it is looked up
 };
 
 // How far the readers have come in an input channel: the line of the next
@@ -86,7 +87,9 @@ class Channels {
   std::uint8_t printColumn(std::int16_t number);
   // The notes on drive variables that were not used as they stand.
   const std::vector<std::string>& driveNotes() const;
-  const OpenAttempt& lastOpen() const;
+  // The name and host path of the last open; the host path of an input is
+  // looked up when it is asked for, which costs the opens nothing.
+  OpenAttempt lastOpen();
   // Nothing (line 0) for a number that is not open for input; raises nothing.
   ReadProgress readProgress(std::int16_t number) const;
 

@@ -135,38 +135,32 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
 
 // Counts what finding the file of an input open costs the host.
 struct CountingHost : BbsHost {
-  HostResult<OpenedFile> openForReading(const std::string& path) override {
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override {
     ++opens;
-    return BbsHost::openForReading(path);
+    return BbsHost::openForReading(base, path);
   }
-  PathInfo pathInfo(const std::string& path) override {
-    ++pathQueries;
-    return BbsHost::pathInfo(path);
-  }
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override {
-    listed.push_back(path);
-    return BbsHost::listDirectory(path);
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override {
+    ++listings;
+    return BbsHost::listDirectory(base, path);
   }
   int opens = 0;
-  int pathQueries = 0;
-  std::vector<std::string> listed;
+  int listings = 0;
 };
 
+// The directories above the file's own are listed (once for the run); its
+// own directory only when the exact name is missing there.
 TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
   struct Case {
     const char* name;
     int error;
     int opens;
-    int pathQueries;
-    std::vector<std::string> listed;
+    int listings;
   };
   const Case cases[] = {
-      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 0, {}},
-      // Only the directory that should hold it is searched for another case.
-      {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 0, {"/EXACT/LOWER"}},
-      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 0, {"/EXACT/NONE"}},
-      {"C:\\EXACT\\GONE\\FILES.BBS", 76, 1, 0, {"/", "/EXACT"}},
-      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 2, {"/", "/bbs", "/bbs/area"}},
+      {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 2},  {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 3},
+      {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 3}, {"C:\\EXACT\\GONE\\FILES.BBS", 76, 0, 2},
+      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 3},
   };
   for (const Case& c : cases) {
     CountingHost host;
@@ -180,8 +174,7 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
       EXPECT_EQ(channels.fileLength(4), 4) << c.name;
     }
     EXPECT_EQ(host.opens, c.opens) << c.name;
-    EXPECT_EQ(host.pathQueries, c.pathQueries) << c.name;
-    EXPECT_EQ(host.listed, c.listed) << c.name;
+    EXPECT_EQ(host.listings, c.listings) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "files/host_path.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/ascii_case.h"
@@ -23,10 +24,10 @@ void forEachComponent(std::string_view path, Use use) {
   }
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
+// The components of `path` into `parts`, whose room is kept from call to call.
+void splitComponents(std::string_view path, std::vector<std::string_view>& parts) {
+  parts.clear();
   forEachComponent(path, [&](std::string_view part) { parts.push_back(part); });
-  return parts;
 }
 
 void appendComponent(std::string& path, std::string_view name) {
@@ -39,11 +40,27 @@ std::string childPath(std::string directory, std::string_view name) {
   return directory;
 }
 
-// `directory` followed by the components from `first` up to `end`, as they are.
-std::string joinedPath(std::string directory, const std::vector<std::string_view>& parts,
-                       std::size_t first, std::size_t end) {
-  for (std::size_t i = first; i < end; ++i) appendComponent(directory, parts[i]);
-  return directory;
+// `below` under the relative path `above` (either may be empty), into `path`,
+// whose room is kept from call to call.
+const std::string& belowPath(const std::string& above, const std::string& below,
+                             std::string& path) {
+  path.assign(above);
+  if (!above.empty() && !below.empty()) path += '/';
+  path += below;
+  return path;
+}
+
+const std::string kItself = ".";
+
+// The key of the DOS directory of the first `depth` components ("D:\A\B")
+// into `key`, whose room is kept from call to call.
+void keyOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth,
+           std::string& key) {
+  key.assign({drive, ':'});
+  for (std::size_t i = 0; i < depth; ++i) {
+    key += '\\';
+    key += parts[i];
+  }
 }
 
 // About the memory of one key in a listing's index: the node, its share of
@@ -98,67 +115,134 @@ const std::string* HostPathMap::Listing::find(const std::string& component) cons
   return found == matches_.end() ? nullptr : &names_[found->second.name];
 }
 
-HostPathMap::HostPathMap(Host& host, const Drives& drives) : host_(host), drives_(drives) {}
+HostPathMap::HostPathMap(Host& host, const Drives& drives)
+    : host_(host),
+      drives_(drives),
+      handleCap_(std::clamp(host.handleLimit() / 4, 0, kMostHandles)) {}
 
-std::optional<std::string> HostPathMap::exactPath(std::string_view fullName) const {
-  if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
-  std::string path = drives_.hostRoot(fullName[0]);
-  path.reserve(path.size() + fullName.size());
-  forEachComponent(fullName.substr(2), [&](std::string_view part) { appendComponent(path, part); });
-  return path;
+HostPathMap::~HostPathMap() {
+  for (Directory* directory : held_) host_.closeDirectory(directory->handle);
 }
 
-HostPath HostPathMap::lookUp(std::string_view fullName, ExactAttempt attempt) {
+template <typename Call>
+auto HostPathMap::anchored(Directory& directory, const std::string& below, Call call) {
+  const auto attempt = [&] { return call(anchorOf(directory, below)); };
+  auto result = withFreeHandle(attempt);
+  if (result.status == HostStatus::NameTooLong && directory.handle == kNoHandle &&
+      holdHandle(directory)) {
+    result = withFreeHandle(attempt);
+  }
+  return result;
+}
+
+HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
+  forgetWhenTooMany();
+  const std::optional<Place> place = placeOf(fullName);
+  if (!place) return {HostStatus::NoSuchDirectory};
+  Directory& above = *place->above;
+  holdHandle(above);
+  HostResult<OpenedFile> opened =
+      openBelow(above, belowPath(place->holder, place->component, belowRoom_));
+  if (opened.status != HostStatus::NotFound) return opened;
+  const std::optional<Listing> listing = listAfresh(above, place->holder);
+  if (!listing) return {HostStatus::NoSuchDirectory};
+  const std::string* name = listing->listable() ? listing->find(place->component) : nullptr;
+  if (!name || *name == place->component) return {HostStatus::NotFound};
+  return openBelow(above, belowPath(place->holder, *name, belowRoom_));
+}
+
+HostPath HostPathMap::lookUp(std::string_view fullName) {
+  forgetWhenTooMany();
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
-  const std::vector<std::string_view> parts = components(fullName.substr(2));
-  std::string directory = drives_.hostRoot(fullName[0]);
-  std::size_t first = 0;
-  if (attempt == ExactAttempt::FileMissing && !parts.empty()) {
-    first = parts.size() - 1;
-    directory = joinedPath(std::move(directory), parts, 0, first);
-  }
-  // While every component so far is its exact host name, the exact path of
-  // the rest is the one the attempt already tried.
-  bool onExactPath = true;
-  for (std::size_t i = first; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    std::optional<Listing> once;
-    const Listing* listing = nullptr;
-    if (auto cached = cache_.find(directory); cached != cache_.end()) {
-      listing = &cached->second;
-    } else {
-      if (!onExactPath || attempt == ExactAttempt::None) {
-        std::string exact = joinedPath(directory, parts, i, parts.size());
-        const PathInfo info = host_.pathInfo(exact);
-        if (info.kind != PathKind::Missing) return {HostPathKind::Found, std::move(exact), info};
-      }
-      once = listDirectory(directory);
-      if (!once) return {};
-      listing = last ? &*once : &keep(directory, std::move(*once));
-    }
-    const std::string component(parts[i]);
-    const std::string* name = listing->listable() ? listing->find(component) : &component;
-    if (!name) {
-      if (!last) return {};
-      return {HostPathKind::NewName, childPath(directory, component), {}};
-    }
-    onExactPath = onExactPath && *name == component;
-    directory = childPath(directory, *name);
-  }
-  return {HostPathKind::Found, std::move(directory), {}};
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
+  if (parts.empty()) return {};
+  Directory* directory = directoryOf(fullName[0], parts, parts.size() - 1);
+  if (!directory) return {};
+  // The directory's listing is remembered only when a name passes through it.
+  std::optional<Listing> once;
+  if (!directory->listing) once = listAfresh(*directory, {});
+  const Listing* listing = directory->listing ? &*directory->listing : once ? &*once : nullptr;
+  if (!listing) return {};
+  const std::string component(parts.back());
+  const std::string* name = listing->listable() ? listing->find(component) : &component;
+  if (!name) return {HostPathKind::NewName, childPath(directory->hostPath, component)};
+  return {HostPathKind::Found, childPath(directory->hostPath, *name)};
 }
 
-void HostPathMap::noteCreated(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  auto cached = cache_.find(directory);
-  if (cached != cache_.end() && cached->second.listable())
-    cached->second.add(path.substr(slash + 1));
+void HostPathMap::noteCreated(std::string_view fullName) {
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
+  if (parts.empty()) return;
+  keyOf(fullName[0], parts, parts.size() - 1, key_);
+  auto found = directories_.find(key_);
+  if (found == directories_.end()) return;
+  std::optional<Listing>& listing = found->second.listing;
+  if (listing && listing->listable()) listing->add(std::string(parts.back()));
 }
 
-std::optional<HostPathMap::Listing> HostPathMap::listDirectory(const std::string& directory) {
-  HostResult<std::vector<std::string>> names = host_.listDirectory(directory);
+// The remembered directory of the first `depth` components, found through
+// the listing of its parent when it is not remembered yet.
+HostPathMap::Directory* HostPathMap::directoryOf(char drive,
+                                                 const std::vector<std::string_view>& parts,
+                                                 std::size_t depth) {
+  keyOf(drive, parts, depth, key_);
+  if (auto found = directories_.find(key_); found != directories_.end()) return &found->second;
+  std::string key = key_;
+  if (depth == 0) {
+    Directory& root = directories_[std::move(key)];
+    root.hostPath = drives_.hostRoot(drive);
+    return &root;
+  }
+  Directory* parent = directoryOf(drive, parts, depth - 1);
+  const Listing* listing = parent ? listingOf(*parent) : nullptr;
+  if (!listing) return nullptr;
+  const std::string component(parts[depth - 1]);
+  const std::string* name = listing->listable() ? listing->find(component) : &component;
+  if (!name) return nullptr;
+  Directory& made = directories_[std::move(key)];
+  made.hostPath = childPath(parent->hostPath, *name);
+  made.parent = parent;
+  made.hostName = *name;
+  return &made;
+}
+
+std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName) {
+  if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
+  splitComponents(fullName.substr(2), parts_);
+  const std::vector<std::string_view>& parts = parts_;
+  if (parts.empty()) return std::nullopt;
+  const std::size_t count = parts.size();
+  Directory* above = directoryOf(fullName[0], parts, count < 2 ? 0 : count - 2);
+  if (!above) return std::nullopt;
+  Place place{above, {}, std::string(parts.back())};
+  if (count < 2) return place;
+  const Listing* listing = listingOf(*above);
+  if (!listing) return std::nullopt;
+  place.holder = parts[count - 2];
+  if (listing->listable()) {
+    const std::string* name = listing->find(place.holder);
+    if (!name) return std::nullopt;
+    place.holder = *name;
+  }
+  return place;
+}
+
+const HostPathMap::Listing* HostPathMap::listingOf(Directory& directory) {
+  if (!directory.listing) {
+    std::optional<Listing> listing = listAfresh(directory, {});
+    if (!listing) return nullptr;
+    keepListing(directory, std::move(*listing));
+  }
+  return &*directory.listing;
+}
+
+// The listing of the directory `below` (empty: `directory` itself), or
+// nullopt when it is missing or no directory.
+std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory,
+                                                            const std::string& below) {
+  HostResult<std::vector<std::string>> names = anchored(
+      directory, below, [&](const Anchor& at) { return host_.listDirectory(at.base, at.path); });
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
     return std::nullopt;
   }
@@ -167,13 +251,104 @@ std::optional<HostPathMap::Listing> HostPathMap::listDirectory(const std::string
   return listing;
 }
 
-const HostPathMap::Listing& HostPathMap::keep(const std::string& directory, Listing listing) {
-  if (cachedBytes_ + listing.bytes() > kCacheBudget) {
-    cache_.clear();
-    cachedBytes_ = 0;
+HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::string& below) {
+  return anchored(directory, below,
+                  [&](const Anchor& at) { return host_.openForReading(at.base, at.path); });
+}
+
+// From the nearest directory on the way that has a handle, else the whole path.
+// The common case, a directory that has a handle, copies no path.
+HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::string& below) {
+  if (directory.handle != kNoHandle) {
+    directory.lastUse = ++uses_;
+    return {directory.handle, below.empty() ? kItself : below};
   }
-  cachedBytes_ += listing.bytes();
-  return cache_.emplace(directory, std::move(listing)).first->second;
+  std::string path = below;
+  for (Directory* on = &directory; on->parent; on = on->parent) {
+    path = belowPath(on->hostName, path, anchorRoom_);  // now below on->parent
+    if (Directory* up = on->parent; up->handle != kNoHandle) {
+      up->lastUse = ++uses_;
+      return {up->handle, anchorRoom_};
+    }
+  }
+  anchorRoom_ = below.empty() ? directory.hostPath : childPath(directory.hostPath, below);
+  return {kWholePath, anchorRoom_};
+}
+
+// Gives `directory` a handle unless it has one; the least recently used one
+// beyond the cap is given back. False when it has none.
+bool HostPathMap::holdHandle(Directory& directory) {
+  if (directory.handle != kNoHandle) return true;
+  if (handleCap_ == 0) return false;
+  HostResult<DirectoryHandle> opened =
+      directory.parent
+          ? anchored(*directory.parent, directory.hostName,
+                     [&](const Anchor& at) { return host_.openDirectory(at.base, at.path); })
+          : withFreeHandle([&] { return host_.openDirectory(kWholePath, directory.hostPath); });
+  if (!directory.parent && opened.status == HostStatus::NameTooLong) {
+    opened = openByComponents(directory.hostPath);
+  }
+  if (!opened.ok()) return false;
+  directory.handle = opened.value;
+  directory.lastUse = ++uses_;
+  held_.push_back(&directory);
+  if (static_cast<int>(held_.size()) > handleCap_) {
+    releaseHandle(**std::min_element(held_.begin(), held_.end(), [](Directory* a, Directory* b) {
+      return a->lastUse < b->lastUse;
+    }));
+  }
+  return true;
+}
+
+// A path too long for the host as a whole, one component at a time.
+HostResult<DirectoryHandle> HostPathMap::openByComponents(const std::string& path) {
+  HostResult<DirectoryHandle> at =
+      withFreeHandle([&] { return host_.openDirectory(kWholePath, path[0] == '/' ? "/" : "."); });
+  for (std::size_t start = 0; at.ok() && start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) {
+      const std::string part = path.substr(start, end - start);
+      HostResult<DirectoryHandle> next =
+          withFreeHandle([&] { return host_.openDirectory(at.value, part); });
+      host_.closeDirectory(at.value);
+      at = next;
+    }
+    start = end + 1;
+  }
+  return at;
+}
+
+void HostPathMap::releaseHandle(Directory& directory) {
+  host_.closeDirectory(directory.handle);
+  directory.handle = kNoHandle;
+  std::erase(held_, &directory);
+}
+
+// Every handle kept is given back, and from now on half as many are kept.
+bool HostPathMap::giveWay() {
+  if (held_.empty()) return false;
+  handleCap_ = static_cast<int>(held_.size() / 2);
+  while (!held_.empty()) releaseHandle(*held_.back());
+  return true;
+}
+
+void HostPathMap::keepListing(Directory& directory, Listing listing) {
+  if (listedBytes_ + listing.bytes() > kListingBudget) {
+    for (auto& [key, remembered] : directories_) remembered.listing.reset();
+    listedBytes_ = 0;
+  }
+  listedBytes_ += listing.bytes();
+  directory.listing = std::move(listing);
+}
+
+// A run through very many directories starts afresh, so the remembered
+// directories stay small.
+void HostPathMap::forgetWhenTooMany() {
+  if (directories_.size() < kMostDirectories) return;
+  while (!held_.empty()) releaseHandle(*held_.back());
+  directories_.clear();
+  listedBytes_ = 0;
 }
 
 }  // namespace kelpod3

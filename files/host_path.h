@@ -1,8 +1,12 @@
-// Finding the host file of a resolved DOS name ("C:\HOME\SYSOP\BBS\FILES.BBS").
-// Each component is matched in its host directory by exact name, else by
-// upper-case form, else by DOS form; among equal matches the first name in
-// byte order wins. Listings of the directories passed through are cached, so
-// lookups stay cheap.
+// Finding and opening the host file of a resolved DOS name
+// ("C:\HOME\SYSOP\BBS\FILES.BBS"). Each component is matched in its host
+// directory by exact name, else by upper-case form, else by DOS form; among
+// equal matches the first name in byte order wins. The host directories that
+// names pass through are remembered for the run as plain data: for each DOS
+// directory its host path, its listing (within a budget) and, for a few of
+// them, a handle that opens below it are resolved from. Nothing remembered
+// ever makes an open fail: the handles kept stay within the host's handle
+// limit and are given back when an open finds no free handle.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host.h"
 #include "files/drives.h"
+#include "host/host.h"
 
 namespace kelpod3 {
 
@@ -36,38 +40,46 @@ struct HostPath {
   // Found: the host path to open. NewName: the path a created file gets,
   // the last component itself as its name.
   std::string path;
-  // What the lookup learned of the file when it asked the host about it.
-  std::optional<PathInfo> info;
 };
 
-// What opening the exact host path of a name (exactPath) already showed.
-enum class ExactAttempt {
-  None,              // it was not tried
-  FileMissing,       // its directory exists, its last component does not
-  DirectoryMissing,  // a directory of it is missing or is not a directory
-};
-
-// Looks names up against the host. The first attempt at a directory that is
-// not cached yet is the exact path of the rest of the name (one pathInfo),
-// unless that is the exact path already tried; only on a miss is the
-// directory listed. After a FileMissing attempt only the exact directory of
-// the last component is listed. The listings of directories a lookup passes
-// through are kept for the run within a budget of about 2 MiB: a listing
-// that does not fit drops the kept ones, so that a run over many large
-// directories stays small. The listing of the directory that holds the last
-// component is used once, so that a file another program adds there is seen
-// and a run over many area directories keeps no listing of theirs. A
-// directory that cannot be listed is entered by the component's exact name.
+// Names against the host. The directories above the one that holds a name's
+// last component are found through their remembered listings; the directory
+// that holds it is found in its parent's listing but never listed for keeps.
+// An input open tries the last component's exact name there first and lists
+// that directory afresh only when it is missing, so a file added, removed or
+// grown during the run is seen at its next open. Listings are kept within
+// about 2 MiB (one that does not fit drops the others). Handles are kept on
+// the parents of the directories that hold opened files, at most a quarter
+// of the host's handle limit (64 at most), the least recently used given
+// back first; a path too long for the host is reached from the handle of a
+// directory on its way. A directory that cannot be listed is entered by the
+// component's exact name; one renamed or replaced during the run may still
+// be reached as it was found.
 class HostPathMap {
  public:
   HostPathMap(Host& host, const Drives& drives);
+  ~HostPathMap();
+  HostPathMap(const HostPathMap&) = delete;
+  HostPathMap& operator=(const HostPathMap&) = delete;
 
-  // The host path of `fullName` with every component as it is, or nullopt
-  // for a drive that does not exist. Asks the host nothing.
-  std::optional<std::string> exactPath(std::string_view fullName) const;
-  HostPath lookUp(std::string_view fullName, ExactAttempt attempt = ExactAttempt::None);
-  // Adds a file the program created to the cached listing of its directory.
-  void noteCreated(const std::string& path);
+  // Opens the existing file `fullName` for reading. NotFound: its directory
+  // exists, the file does not; NoSuchDirectory: a directory of the name is
+  // missing, no directory, or the drive does not exist.
+  HostResult<OpenedFile> openForReading(std::string_view fullName);
+  // Where an output of `fullName` is, or would be created.
+  HostPath lookUp(std::string_view fullName);
+  // Adds the last component of `fullName`, a file the program created, to
+  // the remembered listing of its directory.
+  void noteCreated(std::string_view fullName);
+  // Runs `call` (a host call that returns a HostResult or a HostStatus) and,
+  // when the host has no free handle, gives back the handles kept and runs
+  // it once more.
+  template <typename Call>
+  auto withFreeHandle(Call call) {
+    auto result = call();
+    if (statusOf(result) == HostStatus::TooManyOpen && giveWay()) result = call();
+    return result;
+  }
 
  private:
   // One directory's names indexed by every key a component can match.
@@ -94,17 +106,75 @@ class HostPathMap {
     std::size_t bytes_ = 0;
   };
 
-  static constexpr std::size_t kCacheBudget = std::size_t{2} << 20;
+  static constexpr DirectoryHandle kNoHandle = -2;
 
-  // The listing of `directory`, or nullopt when it is missing or no directory.
-  std::optional<Listing> listDirectory(const std::string& directory);
-  // Caches the listing of a directory passed through, within the budget.
-  const Listing& keep(const std::string& directory, Listing listing);
+  // A host directory that a DOS directory resolved to.
+  struct Directory {
+    std::string hostPath;
+    Directory* parent = nullptr;  // null for a drive's root
+    std::string hostName;         // its name in the parent
+    DirectoryHandle handle = kNoHandle;
+    std::uint64_t lastUse = 0;
+    std::optional<Listing> listing;
+  };
+
+  // Where a host call is resolved from: a handle and the path below it
+  // (valid until the next anchorOf).
+  struct Anchor {
+    DirectoryHandle base;
+    const std::string& path;
+  };
+
+  // Where the last component of a name lies: the remembered directory
+  // `above` and the directory below it that holds the component (empty:
+  // `above` itself).
+  struct Place {
+    Directory* above = nullptr;
+    std::string holder;
+    std::string component;
+  };
+
+  static constexpr std::size_t kListingBudget = std::size_t{2} << 20;
+  static constexpr int kMostHandles = 64;
+
+  static HostStatus statusOf(HostStatus status) { return status; }
+  template <typename T>
+  static HostStatus statusOf(const HostResult<T>& result) {
+    return result.status;
+  }
+
+  static constexpr std::size_t kMostDirectories = 8192;
+
+  // Null when a directory is missing.
+  Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
+  std::optional<Place> placeOf(std::string_view fullName);
+  const Listing* listingOf(Directory& directory);
+  std::optional<Listing> listAfresh(Directory& directory, const std::string& below);
+  HostResult<OpenedFile> openBelow(Directory& directory, const std::string& below);
+  Anchor anchorOf(Directory& directory, const std::string& below);
+  // Runs `call` on the anchor of a path below `directory`, from a handle on
+  // it when the whole path is too long for the host.
+  template <typename Call>
+  auto anchored(Directory& directory, const std::string& below, Call call);
+  bool holdHandle(Directory& directory);
+  HostResult<DirectoryHandle> openByComponents(const std::string& path);
+  void releaseHandle(Directory& directory);
+  bool giveWay();
+  void keepListing(Directory& directory, Listing listing);
+  void forgetWhenTooMany();
 
   Host& host_;
   const Drives& drives_;
-  std::unordered_map<std::string, Listing> cache_;
-  std::size_t cachedBytes_ = 0;
+  std::unordered_map<std::string, Directory> directories_;  // by DOS directory
+  std::vector<Directory*> held_;                            // the handles kept
+  int handleCap_;
+  std::uint64_t uses_ = 0;
+  std::size_t listedBytes_ = 0;
+  // Room for the components and directory key of a name, kept between calls.
+  std::vector<std::string_view> parts_;
+  std::string key_;
+  std::string belowRoom_;   // the path of a file below a remembered directory
+  std::string anchorRoom_;  // a path composed for an anchor
 };
 
 }  // namespace kelpod3

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,16 +14,25 @@
 namespace kelpod3 {
 namespace {
 
-// Counts the directory listings and path queries a lookup costs.
+// Counts what finding and opening names costs the host: listings by the
+// directory listed, opens by whether they came from a directory handle.
 class CountingHost : public FakeHost {
  public:
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override {
-    ++listings[path];
-    return FakeHost::listDirectory(path);
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override {
+    ++listings[where(base, path)];
+    return FakeHost::listDirectory(base, path);
   }
-  PathInfo pathInfo(const std::string& path) override {
-    ++pathQueries;
-    return FakeHost::pathInfo(path);
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override {
+    ++(base == kWholePath ? wholePathOpens : handleOpens);
+    return FakeHost::openForReading(base, path);
+  }
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base,
+                                            const std::string& path) override {
+    HostResult<DirectoryHandle> opened = FakeHost::openDirectory(base, path);
+    if (opened.ok()) directories[opened.value] = where(base, path);
+    ++directoryOpens;
+    return opened;
   }
 
   int listingsOf(const std::string& path) const {
@@ -35,8 +46,25 @@ class CountingHost : public FakeHost {
   }
 
   std::map<std::string, int> listings;
-  int pathQueries = 0;
+  std::map<DirectoryHandle, std::string> directories;  // the path each handle was opened as
+  int wholePathOpens = 0;
+  int handleOpens = 0;
+  int directoryOpens = 0;
+
+ private:
+  std::string where(DirectoryHandle base, const std::string& path) {
+    if (base == kWholePath) return path;
+    return path == "." ? directories[base] : directories[base] + "/" + path;
+  }
 };
+
+// The length an open of `fullName` saw, or its failure.
+std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName) {
+  const HostResult<OpenedFile> file = map.openForReading(fullName);
+  if (!file.ok()) return file.status == HostStatus::NotFound ? "missing" : "no directory";
+  host.closeFile(file.value.handle);
+  return std::to_string(file.value.length);
+}
 
 std::string upperCaseCopy(std::string name) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -120,25 +148,26 @@ TEST(HostPathTest, TellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(map.lookUp("E:\\X.TXT").kind, HostPathKind::NoDirectory);
 }
 
-TEST(HostPathTest, ExactHostNamesCostOnePathQueryAndNoListing) {
+// Each file list costs one open from the handle of the directory above its
+// own; the directories above are listed once for the run.
+TEST(HostPathTest, ExactFileListsCostOneOpenFromARememberedHandle) {
   CountingHost host;
   for (int area = 0; area < 50; ++area) {
-    host.addFile("/BBS/AREA" + std::to_string(area) + "/FILES.BBS", "x");
+    host.addFile("/bbs/VOL/AREA" + std::to_string(area) + "/FILES.BBS", "list");
   }
   const Drives drives = driveC();
   HostPathMap map(host, drives);
   for (int area = 0; area < 50; ++area) {
-    const std::string name = "AREA" + std::to_string(area);
-    const HostPath found = map.lookUp("C:\\BBS\\" + name + "\\FILES.BBS");
-    EXPECT_EQ(found.path, "/BBS/" + name + "/FILES.BBS");
-    ASSERT_TRUE(found.info);
-    EXPECT_EQ(found.info->kind, PathKind::File);
+    EXPECT_EQ(opened(host, map, "C:\\BBS\\VOL\\AREA" + std::to_string(area) + "\\FILES.BBS"), "4");
   }
-  EXPECT_EQ(host.totalListings(), 0);
-  EXPECT_EQ(host.pathQueries, 50);
+  EXPECT_EQ(host.handleOpens, 50);
+  EXPECT_EQ(host.wholePathOpens, 0);
+  EXPECT_EQ(host.directories, (std::map<DirectoryHandle, std::string>{{3, "/bbs/VOL"}}));
+  EXPECT_EQ(host.listings, (std::map<std::string, int>{{"/", 1}, {"/bbs", 1}, {"/bbs/VOL", 1}}));
+  EXPECT_EQ(host.openDirectoryCount(), 1);
 }
 
-TEST(HostPathTest, LowerCaseAreasListEachAreaOnceAndTheirParentOnceForTheRun) {
+TEST(HostPathTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceForTheRun) {
   CountingHost host;
   constexpr int kAreas = 200;
   for (int area = 0; area < kAreas; ++area) {
@@ -150,8 +179,7 @@ TEST(HostPathTest, LowerCaseAreasListEachAreaOnceAndTheirParentOnceForTheRun) {
   for (int pass = 0; pass < 2; ++pass) {
     for (int area = 0; area < kAreas; ++area) {
       const std::string name = "area" + std::to_string(area);
-      const HostPath found = map.lookUp("C:\\HOME\\BBS\\" + upperCaseCopy(name) + "\\FILES.BBS");
-      EXPECT_EQ(found.path, "/home/bbs/" + name + "/files.bbs");
+      EXPECT_EQ(opened(host, map, "C:\\HOME\\BBS\\" + upperCaseCopy(name) + "\\FILES.BBS"), "1");
     }
   }
   EXPECT_EQ(host.listingsOf("/"), 1);
@@ -159,6 +187,123 @@ TEST(HostPathTest, LowerCaseAreasListEachAreaOnceAndTheirParentOnceForTheRun) {
   EXPECT_EQ(host.listingsOf("/home/bbs"), 1);
   EXPECT_EQ(host.listingsOf("/home/bbs/area7"), 2);
   EXPECT_EQ(host.totalListings(), 3 + 2 * kAreas);
+  EXPECT_EQ(host.handleOpens, 2 * 2 * kAreas);  // the exact name, then the one listed
+}
+
+// What a run remembers (the directories above a file list, their handles
+// and listings, and the host name of the file list's directory) never hides
+// a file list that is added, grown, removed or renamed: each open sees it as
+// it is, whether the directory is an area's or the drive's root.
+TEST(HostPathTest, FileListsChangedDuringTheRunAreSeenAsTheyAre) {
+  for (const std::string directory : {"/bbs/vol/area", "/bbs"}) {
+    CountingHost host;
+    host.addDirectory(directory);
+    const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{"/bbs", "\\"}}});
+    HostPathMap map(host, drives);
+    const std::string name = directory == "/bbs" ? "D:\\FILES.BBS" : "D:\\VOL\\AREA\\FILES.BBS";
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { host.addFile(directory + "/files.bbs", "abc"); },
+        [&] { host.addFile(directory + "/files.bbs", "abcdefgh"); },
+        [&] { host.addFile(directory + "/FILES.BBS", "exact"); },
+        [&] { host.remove(directory + "/FILES.BBS"); },
+        [&] { host.remove(directory + "/files.bbs"); },
+    };
+    std::vector<std::string> seen;
+    for (const auto& step : steps) {
+      step();
+      seen.push_back(opened(host, map, name));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"missing", "3", "8", "5", "8", "missing"}))
+        << directory;
+    EXPECT_EQ(host.wholePathOpens, 0) << directory;
+    EXPECT_EQ(host.directoryOpens, 1) << directory;
+  }
+}
+
+// Once its parent's listing is remembered a directory that goes away is seen
+// missing when its file list is listed for; one that appears is not looked for.
+TEST(HostPathTest, AnAreaDirectoryRemovedDuringTheRunIsAMissingDirectory) {
+  FakeHost host;
+  host.addFile("/bbs/a/files.bbs", "abcd");
+  host.addDirectory("/bbs/b");
+  const Drives drives = driveC();
+  HostPathMap map(host, drives);
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\A\\FILES.BBS"), "4");
+  host.remove("/bbs/a");
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\A\\FILES.BBS"), "no directory");
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\B\\FILES.BBS"), "missing");
+}
+
+// However few handles the host allows, every open gets the same answer: the
+// remembered handles stay within a quarter of the limit and are given back
+// when an open finds none free.
+TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
+  auto answers = [](int limit, int heldOpen) {
+    CountingHost host;
+    for (int volume = 0; volume < 6; ++volume) {
+      for (int area = 0; area < 4; ++area) {
+        const std::string directory =
+            "/bbs/vol" + std::to_string(volume) + "/area" + std::to_string(area);
+        if (area == 3) continue;
+        host.addFile(directory + (area == 1 ? "/files.bbs" : "/FILES.BBS"),
+                     std::string(area + 4, 'x'));
+      }
+      host.addDirectory("/bbs/vol" + std::to_string(volume) + "/area2/sub");
+    }
+    host.files.handleLimit = limit;
+    const Drives drives = driveC();
+    HostPathMap map(host, drives);
+    std::vector<FileHandle> kept;
+    std::vector<std::string> seen;
+    int mostDirectories = 0;
+    for (int round = 0; round < 2; ++round) {
+      for (int volume = 0; volume < 6; ++volume) {
+        for (int area = 0; area < 4; ++area) {
+          const HostResult<OpenedFile> file =
+              map.openForReading("C:\\BBS\\VOL" + std::to_string(volume) + "\\AREA" +
+                                 std::to_string(area) + "\\FILES.BBS");
+          seen.push_back(file.ok() ? std::to_string(file.value.length)
+                                   : std::to_string(static_cast<int>(file.status)));
+          mostDirectories = std::max(mostDirectories, host.openDirectoryCount());
+          // The caller holds a few files open, as the channels of a run do.
+          if (file.ok()) kept.push_back(file.value.handle);
+          if (static_cast<int>(kept.size()) > heldOpen) {
+            host.closeFile(kept.front());
+            kept.erase(kept.begin());
+          }
+        }
+      }
+    }
+    EXPECT_LE(mostDirectories, limit / 4) << limit;
+    return seen;
+  };
+  const std::vector<std::string> unlimited = answers(1024, 2);
+  for (int limit = 6; limit <= 24; ++limit) {
+    EXPECT_EQ(answers(limit, limit - 5), unlimited) << limit;
+  }
+}
+
+// A drive root longer than the host takes as a whole path gives every area
+// the same answer: paths are resolved from handles of directories on the way.
+TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
+  CountingHost host;
+  const std::string root = "/" + std::string(40, 'r') + "/" + std::string(40, 's');
+  host.addFile(root + "/VOL/A/FILES.BBS", "abcd");
+  host.addFile(root + "/VOL/B/files.bbs", "abcdef");
+  host.addDirectory(root + "/VOL/C");
+  host.files.longestPath = 60;
+  const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{root, "\\"}}});
+  HostPathMap map(host, drives);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(opened(host, map, "D:\\VOL\\A\\FILES.BBS"), "4");
+    EXPECT_EQ(opened(host, map, "D:\\VOL\\B\\FILES.BBS"), "6");
+    EXPECT_EQ(opened(host, map, "D:\\VOL\\C\\FILES.BBS"), "missing");
+    EXPECT_EQ(opened(host, map, "D:\\VOL\\D\\FILES.BBS"), "no directory");
+  }
+  host.files.longestPath = 41;  // one component at a time
+  HostPathMap narrower(host, drives);
+  EXPECT_EQ(opened(host, narrower, "D:\\VOL\\A\\FILES.BBS"), "4");
 }
 
 TEST(HostPathTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
@@ -174,15 +319,15 @@ TEST(HostPathTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
   }
   const Drives drives = driveC();
   HostPathMap map(host, drives);
-  auto lookUpBoth = [&](int volume) {
+  auto openBoth = [&](int volume) {
     for (const char* area : {"E1", "E2"}) {
       const std::string name = "C:\\V" + std::to_string(volume) + "\\" + area + "\\FILES.BBS";
-      EXPECT_EQ(map.lookUp(name).kind, HostPathKind::Found) << name;
+      EXPECT_EQ(opened(host, map, name), "1") << name;
     }
   };
-  for (int volume = 0; volume < kVolumes; ++volume) lookUpBoth(volume);
+  for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
   EXPECT_EQ(host.listingsOf("/v0"), 1);
-  for (int volume = 0; volume < kVolumes; ++volume) lookUpBoth(volume);
+  for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
   // The listings of all volumes hold far more than the budget allows.
   EXPECT_EQ(host.listingsOf("/v0"), 2);
 }
@@ -197,7 +342,7 @@ TEST(HostPathTest, FileCreatedInCachedDirectoryIsFound) {
   const HostPath fresh = map.lookUp("C:\\BBS\\KELPOD3.LOG");
   ASSERT_EQ(fresh.kind, HostPathKind::NewName);
   ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
-  map.noteCreated(fresh.path);
+  map.noteCreated("C:\\BBS\\KELPOD3.LOG");
   const HostPath again = map.lookUp("C:\\BBS\\KELPOD3.LOG");
   EXPECT_EQ(again.kind, HostPathKind::Found);
   EXPECT_EQ(again.path, "/bbs/KELPOD3.LOG");
@@ -210,7 +355,7 @@ TEST(HostPathTest, UnlistableDirectoryIsEnteredByExactName) {
   const Drives drives = driveC();
   HostPathMap map(host, drives);
 
-  EXPECT_EQ(map.lookUp("C:\\BBS\\SECRET\\LIST.TXT").path, "/bbs/SECRET/LIST.TXT");
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\SECRET\\LIST.TXT"), "1");
   const HostPath unknown = map.lookUp("C:\\BBS\\SECRET\\NEW.TXT");
   EXPECT_EQ(unknown.kind, HostPathKind::Found);
   EXPECT_EQ(unknown.path, "/bbs/SECRET/NEW.TXT");

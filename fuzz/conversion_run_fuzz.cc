@@ -14,10 +14,10 @@
 #include <string>
 
 #include "conversion/driver.h"
+#include "errors/run_error.h"
 #include "fuzz/fuzz_check.h"
 #include "host/fake_host.h"
 #include "run/run_end.h"
-#include "errors/run_error.h"
 
 namespace kelpod3 {
 namespace {
@@ -135,7 +135,7 @@ void injectFault(FakeHost& host, const Setup& setup) {
 using Files = std::map<std::string, std::string>;
 
 void collectFiles(FakeHost& host, const std::string& directory, Files& files) {
-  const HostResult<std::vector<std::string>> names = host.listDirectory(directory);
+  const HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
   if (!names.ok()) return;
   for (const std::string& name : names.value) {
     const std::string path = (directory == "/" ? "" : directory) + "/" + name;

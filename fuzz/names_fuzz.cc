@@ -78,7 +78,7 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
   std::erase(parts, std::string());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    HostResult<std::vector<std::string>> names = host.listDirectory(directory);
+    HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
     if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
       return {};
     }
@@ -95,11 +95,11 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
         (directory == "/" ? "" : directory) + "/" + (chosen.empty() ? part : chosen);
     if (chosen.empty()) {
       if (i + 1 < parts.size()) return {};
-      return {HostPathKind::NewName, path, {}};
+      return {HostPathKind::NewName, path};
     }
     directory = path;
   }
-  return {HostPathKind::Found, directory, {}};
+  return {HostPathKind::Found, directory};
 }
 
 bool operator==(const HostPath& left, const HostPath& right) {
@@ -107,23 +107,23 @@ bool operator==(const HostPath& left, const HostPath& right) {
          (left.kind == HostPathKind::NoDirectory || left.path == right.path);
 }
 
-// As a channel finds a file: its exact host path first, and only when that is
-// missing the mapping, told (or not) what the attempt showed. A file the exact
-// path reaches, openable or not, is Found there.
-HostPath lookUp(Host& host, HostPathMap& paths, const std::string& fullName, bool tellAttempt) {
-  const std::optional<std::string> exact = paths.exactPath(fullName);
-  if (!exact) return {};
-  const HostResult<OpenedFile> opened = host.openForReading(*exact);
+// What an input open of the name shows, in the walk's terms: a file the
+// mapping reaches, openable or not, is Found; a missing one NewName.
+HostPathKind openedKind(Host& host, HostPathMap& paths, const std::string& fullName) {
+  const HostResult<OpenedFile> opened = paths.openForReading(fullName);
   if (opened.ok()) host.closeFile(opened.value.handle);
-  if (opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory) {
-    return {HostPathKind::Found, *exact, {}};
+  if (opened.status == HostStatus::NotFound) return HostPathKind::NewName;
+  if (opened.status == HostStatus::NoSuchDirectory) return HostPathKind::NoDirectory;
+  return HostPathKind::Found;
+}
+
+// The walk's answer for an input open: a name it finds only by entering an
+// unlistable directory is missing unless it exists.
+HostPathKind expectedOpen(Host& host, const HostPath& walked) {
+  if (walked.kind == HostPathKind::Found && host.pathInfo(walked.path).kind == PathKind::Missing) {
+    return HostPathKind::NewName;
   }
-  ExactAttempt attempt = ExactAttempt::None;
-  if (tellAttempt) {
-    attempt = opened.status == HostStatus::NotFound ? ExactAttempt::FileMissing
-                                                    : ExactAttempt::DirectoryMissing;
-  }
-  return paths.lookUp(fullName, attempt);
+  return walked.kind;
 }
 
 std::string hostName(FuzzedDataProvider& input) {
@@ -219,7 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> planted = plantTree(host, input);
   const Drives drives = Drives::fromHost(host);
   HostPathMap paths(host, drives);
-  const bool tellAttempts = input.ConsumeBool();
 
   // The names to resolve: one a line, then a name for every planted path.
   std::vector<std::string> names;
@@ -248,8 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
             "a full name resolves to itself");
     const HostPath walked = walk(host, drives, resolved.fullName);
-    require(lookUp(host, paths, resolved.fullName, tellAttempts) == walked,
-            "the mapping finds what the walk finds");
+    require(paths.lookUp(resolved.fullName) == walked, "the mapping finds what the walk finds");
+    require(openedKind(host, paths, resolved.fullName) == expectedOpen(host, walked),
+            "an input open finds what the walk finds");
   }
   return 0;
 }

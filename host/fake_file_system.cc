@@ -59,8 +59,8 @@ FakeFileSystem::Resolution FakeFileSystem::resolve(const std::string& path, bool
   std::vector<std::string> done;
   bool throughLastLink = false;
   int links = 0;
-  auto failure = [&] {
-    return Resolution{throughLastLink ? HostStatus::NotFound : HostStatus::NoSuchDirectory, {}, {}};
+  auto failure = [&](HostStatus onTheWay) {
+    return Resolution{throughLastLink ? HostStatus::NotFound : onTheWay, {}, {}};
   };
   while (!pending.empty()) {
     std::string name = std::move(pending.front());
@@ -75,20 +75,22 @@ FakeFileSystem::Resolution FakeFileSystem::resolve(const std::string& path, bool
     auto found = entries_.find(joinPath(done));
     if (found == entries_.end()) {
       if (last) return Resolution{HostStatus::Ok, joinPath(done), {}};
-      return failure();
+      return failure(HostStatus::NotFound);
     }
     const Entry& entry = found->second;
     if (!entry.node) {
       if (last && !followLast) return Resolution{HostStatus::Ok, joinPath(done), {}};
       throughLastLink = throughLastLink || last;
-      if (++links > kMaxLinks) return failure();
+      if (++links > kMaxLinks) return failure(HostStatus::NoSuchDirectory);
       done.pop_back();
       if (entry.linkTarget.starts_with('/')) done.clear();
       std::deque<std::string> target = components(entry.linkTarget);
       pending.insert(pending.begin(), target.begin(), target.end());
       continue;
     }
-    if (!last && entry.node->kind != NodeKind::Directory) return failure();
+    if (!last && entry.node->kind != NodeKind::Directory) {
+      return failure(HostStatus::NoSuchDirectory);
+    }
   }
   std::string canonical = joinPath(done);
   return Resolution{HostStatus::Ok, canonical, entries_.at(canonical).node};
@@ -214,6 +216,11 @@ int FakeFileSystem::openHandleCount() const {
   return static_cast<int>(handles_.size());
 }
 
+int FakeFileSystem::openDirectoryCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(directories_.size());
+}
+
 std::vector<FileHandle> FakeFileSystem::openHandles() const {
   std::lock_guard lock(mutex_);
   std::vector<FileHandle> open;
@@ -233,19 +240,46 @@ void FakeFileSystem::setCurrentDirectory(const std::string& path) {
   currentDirectory_ = path;
 }
 
-HostResult<OpenedFile> FakeFileSystem::open(const std::string& path, bool writing) {
+std::optional<std::string> FakeFileSystem::fromBase(DirectoryHandle base,
+                                                    const std::string& path) const {
+  if (base == kWholePath) return path;
+  auto found = directories_.find(base);
+  if (found == directories_.end()) return std::nullopt;
+  return normalPath(found->second + "/" + path);
+}
+
+bool FakeFileSystem::handleFree() const {
+  return static_cast<int>(handles_.size() + directories_.size()) + kFirstHandle < handleLimit;
+}
+
+FileHandle FakeFileSystem::freeHandle() const {
+  FileHandle handle = kFirstHandle;
+  while (handles_.contains(handle) || directories_.contains(handle)) ++handle;
+  return handle;
+}
+
+// As a kernel reports it for a read: a missing directory on the way is
+// NotFound like a missing file.
+HostResult<OpenedFile> FakeFileSystem::open(DirectoryHandle base, const std::string& path,
+                                            bool writing) {
   std::lock_guard lock(mutex_);
   if (faults.open.strikes()) return {faults.open.status};
-  Resolution found = resolve(path, true);
+  if (path.size() > longestPath) return {HostStatus::NameTooLong};
+  const std::optional<std::string> full = fromBase(base, path);
+  if (!full) return {HostStatus::Other};
+  if (!handleFree()) return {HostStatus::TooManyOpen};
+  Resolution found = resolve(*full, true);
   if (!found.node) {
-    return {found.status == HostStatus::Ok ? HostStatus::NotFound : found.status};
+    if (found.status == HostStatus::Ok) return {HostStatus::NotFound};
+    return {writing && found.status == HostStatus::NotFound ? HostStatus::NoSuchDirectory
+                                                            : found.status};
   }
   const Node& node = *found.node;
   if (node.kind == NodeKind::Directory) return {HostStatus::IsDirectory};
   if (writing ? node.readOnly : node.unreadable) return {HostStatus::AccessDenied};
   if (node.locked) return {HostStatus::Locked};
   const bool stream = node.kind == NodeKind::CharacterDevice;
-  const FileHandle handle = newHandle(path, found.node, writing);
+  const FileHandle handle = newHandle(*full, found.node, writing);
   return {HostStatus::Ok,
           OpenedFile{handle, node.id, stream ? FileKind::Stream : FileKind::Ordinary,
                      stream ? 0 : static_cast<std::int64_t>(node.bytes.size())}};
@@ -253,8 +287,7 @@ HostResult<OpenedFile> FakeFileSystem::open(const std::string& path, bool writin
 
 FileHandle FakeFileSystem::newHandle(const std::string& path, std::shared_ptr<Node> node,
                                      bool writing) {
-  FileHandle handle = kFirstHandle;
-  while (handles_.contains(handle)) ++handle;
+  const FileHandle handle = freeHandle();
   handles_[handle] = OpenFile{path, std::move(node), writing, 0};
   return handle;
 }
@@ -267,7 +300,9 @@ FakeFileSystem::OpenFile* FakeFileSystem::openFile(FileHandle file) {
 HostStatus FakeFileSystem::createFile(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (faults.create.strikes()) return faults.create.status;
+  if (!handleFree()) return HostStatus::TooManyOpen;
   Resolution found = resolve(path, false);
+  if (found.status == HostStatus::NotFound) return HostStatus::NoSuchDirectory;
   if (found.status != HostStatus::Ok) return found.status;
   if (entries_.contains(found.path)) return HostStatus::Other;
   if (entries_.at(parentOf(found.path)).node->readOnly) return HostStatus::AccessDenied;
@@ -348,11 +383,41 @@ PathInfo FakeFileSystem::pathInfo(const std::string& path) {
   return PathInfo{PathKind::Other, node->id};
 }
 
-HostResult<std::vector<std::string>> FakeFileSystem::listDirectory(const std::string& path) {
+FakeFileSystem::Resolution FakeFileSystem::directoryAt(DirectoryHandle base,
+                                                       const std::string& path) const {
+  if (path.size() > longestPath) return {HostStatus::NameTooLong, {}, {}};
+  const std::optional<std::string> full = fromBase(base, path);
+  if (!full) return {HostStatus::Other, {}, {}};
+  Resolution found = resolve(*full, true);
+  if (found.status != HostStatus::Ok) return found;
+  if (!found.node) return {HostStatus::NotFound, {}, {}};
+  if (found.node->kind != NodeKind::Directory) return {HostStatus::NoSuchDirectory, {}, {}};
+  return found;
+}
+
+HostResult<DirectoryHandle> FakeFileSystem::openDirectory(DirectoryHandle base,
+                                                          const std::string& path) {
   std::lock_guard lock(mutex_);
-  Resolution found = resolve(path, true);
-  if (!found.node) return {found.status == HostStatus::Ok ? HostStatus::NotFound : found.status};
-  if (found.node->kind != NodeKind::Directory) return {HostStatus::NoSuchDirectory};
+  const Resolution found = directoryAt(base, path);
+  if (found.status != HostStatus::Ok) return {found.status};
+  if (!handleFree()) return {HostStatus::TooManyOpen};
+  const DirectoryHandle handle = freeHandle();
+  directories_[handle] = found.path;
+  return {HostStatus::Ok, handle};
+}
+
+void FakeFileSystem::closeDirectory(DirectoryHandle directory) {
+  std::lock_guard lock(mutex_);
+  directories_.erase(directory);
+}
+
+// A listing holds a handle while it is taken, so it needs a free one.
+HostResult<std::vector<std::string>> FakeFileSystem::listDirectory(DirectoryHandle base,
+                                                                   const std::string& path) {
+  std::lock_guard lock(mutex_);
+  const Resolution found = directoryAt(base, path);
+  if (found.status != HostStatus::Ok) return {found.status};
+  if (!handleFree()) return {HostStatus::TooManyOpen};
   if (found.node->unreadable) return {HostStatus::AccessDenied};
   std::string prefix = found.path == "/" ? "/" : found.path + "/";
   std::vector<std::string> names;

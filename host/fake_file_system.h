@@ -1,8 +1,10 @@
 // FakeFileSystem: the files and directories of the fake host, in memory. Paths
 // are exact "/"-separated paths (no case folding) resolved as a kernel does
 // (links, "." and ".."), relative ones from the current directory. It injects
-// faults into its calls and logs reads, writes and truncations. Every method
-// is safe to call from several threads.
+// faults into its calls and logs reads, writes and truncations. Directory
+// handles hold the canonical path their directory had at the open; file and
+// directory handles together stay within `handleLimit`. Every method is safe
+// to call from several threads.
 #pragma once
 
 #include <cstddef>
@@ -69,15 +71,23 @@ class FakeFileSystem {
   void setCurrentDirectory(const std::string& path);
 
   Faults faults;
+  // The most handles, the three standard streams included, open at once; an
+  // open beyond it fails with TooManyOpen.
+  int handleLimit = 1024;
+  // The longest path a call takes (from its base); a longer one fails with
+  // NameTooLong.
+  std::size_t longestPath = 4095;
 
   CallLog callLog() const;
+  // Handles of files, and of directories, that are open.
   int openHandleCount() const;
+  int openDirectoryCount() const;
   std::vector<FileHandle> openHandles() const;
   // The path a handle was opened with, or nullopt when it is not open.
   std::optional<std::string> handlePath(FileHandle file) const;
 
   // The file calls of the host.
-  HostResult<OpenedFile> open(const std::string& path, bool writing);
+  HostResult<OpenedFile> open(DirectoryHandle base, const std::string& path, bool writing);
   HostStatus createFile(const std::string& path);
   HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size);
   HostResult<std::size_t> writeFile(FileHandle file, const char* data, std::size_t size);
@@ -85,7 +95,9 @@ class FakeFileSystem {
   HostResult<std::int64_t> fileSize(FileHandle file);
   HostStatus closeFile(FileHandle file);
   PathInfo pathInfo(const std::string& path);
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path);
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path);
+  void closeDirectory(DirectoryHandle directory);
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base, const std::string& path);
   std::string currentDirectory();
 
  private:
@@ -105,7 +117,9 @@ class FakeFileSystem {
     std::string linkTarget;
   };
   // Where a path leads: the canonical path of its last component and the
-  // node there (null when it is missing). status tells why a path failed.
+  // node there (null when it is missing). status tells why a path failed:
+  // NotFound for a directory on the way that is missing, NoSuchDirectory for
+  // one that is no directory or a link loop.
   struct Resolution {
     HostStatus status = HostStatus::Ok;
     std::string path;
@@ -119,6 +133,12 @@ class FakeFileSystem {
   };
 
   Resolution resolve(const std::string& path, bool followLast) const;
+  // `path` from the directory handle `base`; nullopt for a handle not open.
+  std::optional<std::string> fromBase(DirectoryHandle base, const std::string& path) const;
+  // The directory `path` from `base`, or why there is none.
+  Resolution directoryAt(DirectoryHandle base, const std::string& path) const;
+  bool handleFree() const;
+  FileHandle freeHandle() const;
   std::shared_ptr<Node> newNode(NodeKind kind);
   std::shared_ptr<Node> makeDirectories(const std::string& path);
   Entry& addEntry(const std::string& path);
@@ -130,6 +150,7 @@ class FakeFileSystem {
   std::map<std::string, Entry> entries_;
   std::uint64_t nextInode_ = 1;
   std::map<FileHandle, OpenFile> handles_;
+  std::map<DirectoryHandle, std::string> directories_;
   CallLog log_;
   std::string currentDirectory_ = "/";
 };

@@ -11,12 +11,12 @@ void FakeHost::setEnvironment(const std::string& name, const std::string& value)
   environment_[name] = value;
 }
 
-HostResult<OpenedFile> FakeHost::openForReading(const std::string& path) {
-  return files.open(path, false);
+HostResult<OpenedFile> FakeHost::openForReading(DirectoryHandle base, const std::string& path) {
+  return files.open(base, path, false);
 }
 
 HostResult<OpenedFile> FakeHost::openForWriting(const std::string& path) {
-  return files.open(path, true);
+  return files.open(kWholePath, path, true);
 }
 
 HostStatus FakeHost::createFile(const std::string& path) {
@@ -54,8 +54,21 @@ PathInfo FakeHost::pathInfo(const std::string& path) {
   return files.pathInfo(path);
 }
 
-HostResult<std::vector<std::string>> FakeHost::listDirectory(const std::string& path) {
-  return files.listDirectory(path);
+HostResult<DirectoryHandle> FakeHost::openDirectory(DirectoryHandle base, const std::string& path) {
+  return files.openDirectory(base, path);
+}
+
+void FakeHost::closeDirectory(DirectoryHandle directory) {
+  files.closeDirectory(directory);
+}
+
+HostResult<std::vector<std::string>> FakeHost::listDirectory(DirectoryHandle base,
+                                                             const std::string& path) {
+  return files.listDirectory(base, path);
+}
+
+int FakeHost::handleLimit() {
+  return files.handleLimit;
 }
 
 std::string FakeHost::currentDirectory() {

@@ -57,6 +57,7 @@ class FakeHost : public Host {
   void setCurrentDirectory(const std::string& path) { files.setCurrentDirectory(path); }
   FakeFileSystem::CallLog callLog() const { return files.callLog(); }
   int openHandleCount() const { return files.openHandleCount(); }
+  int openDirectoryCount() const { return files.openDirectoryCount(); }
   std::vector<FileHandle> openHandles() const { return files.openHandles(); }
   std::optional<std::string> handlePath(FileHandle file) const { return files.handlePath(file); }
   void setTerminal(StdStream stream, bool isTerminal) { terminal.setTerminal(stream, isTerminal); }
@@ -72,7 +73,7 @@ class FakeHost : public Host {
   void advanceClock(std::int64_t micros) { clock.advance(micros); }
 
   // Host.
-  HostResult<OpenedFile> openForReading(const std::string& path) override;
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override;
   HostResult<OpenedFile> openForWriting(const std::string& path) override;
   HostStatus createFile(const std::string& path) override;
   HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size) override;
@@ -81,7 +82,11 @@ class FakeHost : public Host {
   HostResult<std::int64_t> fileSize(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path) override;
+  void closeDirectory(DirectoryHandle directory) override;
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override;
+  int handleLimit() override;
   std::string currentDirectory() override;
   std::optional<std::string> environment(const std::string& name) override;
   bool isTerminal(StdStream stream) override;

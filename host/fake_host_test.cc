@@ -37,7 +37,7 @@ TEST(FakeHostTest, OpenTellsKindIdentityAndLength) {
   FakeHost host;
   host.addFile("/list", "12345");
   host.addCharacterDevice("/dev/tty", "typed");
-  HostResult<OpenedFile> file = host.openForReading("/list");
+  HostResult<OpenedFile> file = host.openForReading(kWholePath, "/list");
   HostResult<OpenedFile> device = host.openForWriting("/dev/tty");
   ASSERT_TRUE(file.ok() && device.ok());
   EXPECT_EQ(file.value.kind, FileKind::Ordinary);
@@ -56,12 +56,12 @@ TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
   host.addSymlink("/loop2", "loop1");
 
   EXPECT_EQ(host.pathInfo("/link/list.txt").id, host.pathInfo("/data/list.txt").id);
-  HostResult<OpenedFile> file = host.openForReading("/link/up");
+  HostResult<OpenedFile> file = host.openForReading(kWholePath, "/link/up");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(readAll(host, file.value.handle), "abc");
 
-  EXPECT_EQ(host.openForReading("/loop1").status, HostStatus::NotFound);
-  EXPECT_EQ(host.openForReading("/loop1/x").status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host.openForReading(kWholePath, "/loop1").status, HostStatus::NotFound);
+  EXPECT_EQ(host.openForReading(kWholePath, "/loop1/x").status, HostStatus::NoSuchDirectory);
   EXPECT_EQ(host.pathInfo("/loop1").kind, PathKind::Missing);
   EXPECT_EQ(host.createFile("/loop1"), HostStatus::Other);
 }
@@ -74,16 +74,17 @@ TEST(FakeHostTest, OpenFailuresTellTheirCause) {
   struct Case {
     const char* path;
     HostStatus reading;
+    HostStatus writing;  // a read leaves a missing directory to the caller
   } cases[] = {
-      {"/d/missing", HostStatus::NotFound},
-      {"/nodir/file", HostStatus::NoSuchDirectory},
-      {"/d/file/below", HostStatus::NoSuchDirectory},
-      {"/d", HostStatus::IsDirectory},
-      {"/d/locked", HostStatus::Locked},
+      {"/d/missing", HostStatus::NotFound, HostStatus::NotFound},
+      {"/nodir/file", HostStatus::NotFound, HostStatus::NoSuchDirectory},
+      {"/d/file/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"/d", HostStatus::IsDirectory, HostStatus::IsDirectory},
+      {"/d/locked", HostStatus::Locked, HostStatus::Locked},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host.openForReading(c.path).status, c.reading) << c.path;
-    EXPECT_EQ(host.openForWriting(c.path).status, c.reading) << c.path;
+    EXPECT_EQ(host.openForReading(kWholePath, c.path).status, c.reading) << c.path;
+    EXPECT_EQ(host.openForWriting(c.path).status, c.writing) << c.path;
   }
   EXPECT_EQ(host.openHandleCount(), 0);
 }

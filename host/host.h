@@ -46,6 +46,12 @@ struct HostResult {
 
 using FileHandle = int;
 
+// A handle on a host directory that paths are resolved from, owned by the
+// caller until closeDirectory. kWholePath as a base resolves a path as it is:
+// from the root when it begins with "/", else from the working directory.
+using DirectoryHandle = int;
+inline constexpr DirectoryHandle kWholePath = -1;
+
 // Identity of a host file: equal for every name of the same file.
 struct FileId {
   std::uint64_t device = 0;
@@ -97,8 +103,11 @@ class Host {
   virtual ~Host() = default;
 
   // Files. A handle is owned by the caller until closeFile. A directory is
-  // refused (IsDirectory).
-  virtual HostResult<OpenedFile> openForReading(const std::string& path) = 0;
+  // refused (IsDirectory). `path` is resolved from `base`; NotFound when its
+  // last component or a directory on the way is missing (the caller, who
+  // knows the directories it found, tells which), NoSuchDirectory when a
+  // directory on the way is no directory or a link loop.
+  virtual HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) = 0;
   // Opens an existing file for writing only, without cutting it off.
   virtual HostResult<OpenedFile> openForWriting(const std::string& path) = 0;
   // Creates an empty ordinary file that does not exist yet.
@@ -118,8 +127,18 @@ class Host {
 
   // Directories and names.
   virtual PathInfo pathInfo(const std::string& path) = 0;
-  // The names in a directory, "." and ".." left out, in no particular order.
-  virtual HostResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  // A handle on the directory `path` from `base` ("." for `base` itself):
+  // NotFound when it is missing, NoSuchDirectory when it is no directory.
+  virtual HostResult<DirectoryHandle> openDirectory(DirectoryHandle base,
+                                                    const std::string& path) = 0;
+  virtual void closeDirectory(DirectoryHandle directory) = 0;
+  // The names in the directory `path` from `base` ("." for `base` itself),
+  // "." and ".." left out, in no particular order; failures as openDirectory.
+  virtual HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                             const std::string& path) = 0;
+  // The most handles, of files and directories together, that the process
+  // may hold open at once (the standard streams included).
+  virtual int handleLimit() = 0;
   virtual std::string currentDirectory() = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
 

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -158,6 +159,16 @@ HostStatus statusOf(int error) {
   }
 }
 
+// A directory that is missing is NotFound, one that is no directory (or a
+// link loop) NoSuchDirectory.
+HostStatus statusForDirectory(int error) {
+  return error == ELOOP ? HostStatus::NoSuchDirectory : statusOf(error);
+}
+
+int fdOf(DirectoryHandle base) {
+  return base == kWholePath ? AT_FDCWD : base;
+}
+
 bool isStream(mode_t mode) {
   return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
@@ -231,6 +242,22 @@ HostStatus checkOpened(int fd, short lockType, struct stat& info) {
   lock.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return HostStatus::Locked;
   return HostStatus::Ok;
+}
+
+bool parentIsDirectory(DirectoryHandle base, const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  return fstatat(fdOf(base), parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A missing name, or a link loop at the last component, is NotFound when the
+// directory that should hold it exists, and NoSuchDirectory when it does not.
+HostStatus statusForPath(int error, DirectoryHandle base, const std::string& path) {
+  if (error == ENOENT || error == ELOOP) {
+    return parentIsDirectory(base, path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
+  }
+  return statusOf(error);
 }
 
 // Blocks the watched signals while it lives, so that a thread started then
@@ -313,23 +340,6 @@ HostResult<std::size_t> PosixHost::writeStandard(int fd, bool stream, const char
   return {HostStatus::Ok, taken};
 }
 
-// A missing name, or a link loop at the last component, is NotFound when the
-// directory that should hold it exists, and NoSuchDirectory when it does not.
-HostStatus PosixHost::statusForPath(int error, const std::string& path) {
-  if (error == ENOENT || error == ELOOP) {
-    return parentIsDirectory(path) ? HostStatus::NotFound : HostStatus::NoSuchDirectory;
-  }
-  return statusOf(error);
-}
-
-bool PosixHost::parentIsDirectory(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const auto [directory, rest] = anchors_.anchor(parent, 1);
-  struct stat info {};
-  return fstatat(directory, rest, &info, 0) == 0 && S_ISDIR(info.st_mode);
-}
-
 struct PosixHost::SavedModes {
   termios modes;
 };
@@ -353,12 +363,17 @@ PosixHost::~PosixHost() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-HostResult<OpenedFile> PosixHost::openExisting(const std::string& path, int access,
-                                               short lockType) {
-  const auto [directory, rest] = anchors_.anchor(path, 2);
+HostResult<OpenedFile> PosixHost::openExisting(DirectoryHandle base, const std::string& path,
+                                               int access, short lockType) {
   int fd = retryInterrupted(
-      [&] { return openat(directory, rest, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) return {statusForPath(errno, path)};
+      [&] { return openat(fdOf(base), path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) {
+    // For a read a missing directory on the way is the caller's to tell, so
+    // a missing name costs no more calls; a link loop is told apart here.
+    const int error = errno;
+    if (access == O_RDONLY && error == ENOENT) return {HostStatus::NotFound};
+    return {statusForPath(error, base, path)};
+  }
   struct stat info {};
   const HostStatus status = checkOpened(fd, lockType, info);
   if (status != HostStatus::Ok) {
@@ -368,12 +383,12 @@ HostResult<OpenedFile> PosixHost::openExisting(const std::string& path, int acce
   return {HostStatus::Ok, openedFile(fd, info)};
 }
 
-HostResult<OpenedFile> PosixHost::openForReading(const std::string& path) {
-  return openExisting(path, O_RDONLY, F_RDLCK);
+HostResult<OpenedFile> PosixHost::openForReading(DirectoryHandle base, const std::string& path) {
+  return openExisting(base, path, O_RDONLY, F_RDLCK);
 }
 
 HostResult<OpenedFile> PosixHost::openForWriting(const std::string& path) {
-  return openExisting(path, O_WRONLY, F_WRLCK);
+  return openExisting(kWholePath, path, O_WRONLY, F_WRLCK);
 }
 
 HostStatus PosixHost::createFile(const std::string& path) {
@@ -381,7 +396,7 @@ HostStatus PosixHost::createFile(const std::string& path) {
       [&] { return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) {
     if (errno == ENOSPC || errno == EDQUOT) return HostStatus::DirectoryFull;
-    return statusForPath(errno, path);
+    return statusForPath(errno, kWholePath, path);
   }
   return close(fd) == 0 || errno == EINTR ? HostStatus::Ok : statusOf(errno);
 }
@@ -441,22 +456,69 @@ HostStatus PosixHost::closeFile(FileHandle file) {
   return statusOf(errno);
 }
 
+namespace {
+
+// The stat of an absolute path longer than the kernel takes whole, one
+// component at a time from the root; -1 when a component cannot be reached.
+int statByComponents(const std::string& path, struct stat& info) {
+  if (path.empty() || path[0] != '/') return -1;
+  int directory = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::size_t start = 1;
+  while (directory >= 0) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    if (end == path.size()) {
+      const int result = component.empty() ? fstat(directory, &info)
+                                           : fstatat(directory, component.c_str(), &info, 0);
+      close(directory);
+      return result;
+    }
+    if (!component.empty()) {
+      const int next = openat(directory, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      close(directory);
+      directory = next;
+    }
+    start = end + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 PathInfo PosixHost::pathInfo(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return PathInfo{};
+  int result = stat(path.c_str(), &info);
+  if (result != 0 && errno == ENAMETOOLONG) result = statByComponents(path, info);
+  if (result != 0) return PathInfo{};
   PathKind kind = S_ISREG(info.st_mode)   ? PathKind::File
                   : S_ISDIR(info.st_mode) ? PathKind::Directory
                                           : PathKind::Other;
   return PathInfo{kind, idOf(info)};
 }
 
+// O_PATH: the handle only anchors names, so it needs no read permission and
+// costs the kernel no more than the lookup.
+HostResult<DirectoryHandle> PosixHost::openDirectory(DirectoryHandle base,
+                                                     const std::string& path) {
+  const int fd = retryInterrupted(
+      [&] { return openat(fdOf(base), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return {statusForDirectory(errno)};
+  return {HostStatus::Ok, fd};
+}
+
+void PosixHost::closeDirectory(DirectoryHandle directory) {
+  close(directory);
+}
+
 // Read with getdents64 straight into a large buffer: one call takes a whole
 // directory of a few hundred names, and no stat of the directory is made.
-HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string& path) {
-  const auto [directory, rest] = anchors_.anchor(path, 1);
-  const int fd = retryInterrupted(
-      [&] { return openat(directory, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
-  if (fd < 0) return {statusForPath(errno, path)};
+HostResult<std::vector<std::string>> PosixHost::listDirectory(DirectoryHandle base,
+                                                              const std::string& path) {
+  const int fd = retryInterrupted([&] {
+    return openat(fdOf(base), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  });
+  if (fd < 0) return {statusForDirectory(errno)};
   if (!directoryBuffer_) directoryBuffer_.reset(new char[kDirectoryBufferSize]);
   char* const entries = directoryBuffer_.get();
   std::vector<std::string> names;
@@ -477,6 +539,14 @@ HostResult<std::vector<std::string>> PosixHost::listDirectory(const std::string&
   close(fd);
   if (error != 0) return {statusOf(error)};
   return {HostStatus::Ok, std::move(names)};
+}
+
+int PosixHost::handleLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max()));
 }
 
 std::string PosixHost::currentDirectory() {

@@ -2,9 +2,8 @@
 // HostStatus from errno; another process's conflicting fcntl lock counts as
 // Locked; character devices, FIFOs and sockets are streams; a working
 // directory that no longer exists reads as "/". An open costs the open, one
-// fstat and, for a regular file, one lock test; its path is resolved from the
-// handle of a directory near its end once that directory is used again
-// (DirectoryAnchors). A stream stays in non-blocking mode and waits for its
+// fstat and, for a regular file, one lock test; a directory handle is an
+// O_PATH descriptor. A stream stays in non-blocking mode and waits for its
 // other end with poll, in slices, beside the wake-up pipe of the signals.
 // Threads are the standard library's, started with the watched signals
 // blocked, so that a signal cuts short the program's own blocking call; waits
@@ -21,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/directory_anchors.h"
 #include "host/host.h"
 
 namespace kelpod3 {
@@ -33,7 +31,7 @@ class PosixHost : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  HostResult<OpenedFile> openForReading(const std::string& path) override;
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override;
   HostResult<OpenedFile> openForWriting(const std::string& path) override;
   HostStatus createFile(const std::string& path) override;
   HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size) override;
@@ -42,7 +40,11 @@ class PosixHost : public Host {
   HostResult<std::int64_t> fileSize(FileHandle file) override;
   HostStatus closeFile(FileHandle file) override;
   PathInfo pathInfo(const std::string& path) override;
-  HostResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path) override;
+  void closeDirectory(DirectoryHandle directory) override;
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override;
+  int handleLimit() override;
   std::string currentDirectory() override;
   std::optional<std::string> environment(const std::string& name) override;
   bool isTerminal(StdStream stream) override;
@@ -75,17 +77,12 @@ class PosixHost : public Host {
 
   static constexpr std::size_t kDirectoryBufferSize = 32 * 1024;
 
-  HostResult<OpenedFile> openExisting(const std::string& path, int access, short lockType);
+  HostResult<OpenedFile> openExisting(DirectoryHandle base, const std::string& path, int access,
+                                      short lockType);
   HostStatus waitGivenUp();
   HostStatus waitForStream(int fd, short events);
   void drainWakeups();
   HostResult<std::size_t> writeStandard(int fd, bool stream, const char* data, std::size_t size);
-  HostStatus statusForPath(int error, const std::string& path);
-  bool parentIsDirectory(const std::string& path);
-
-  // Files are opened and directories listed from the handle of the
-  // directory two levels up (one for a directory), once it is used again.
-  DirectoryAnchors anchors_;
   std::mutex threadsMutex_;
   std::vector<std::thread> threads_;  // indexed by ThreadHandle; guarded by threadsMutex_
   int wakeRead_ = -1;

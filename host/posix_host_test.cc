@@ -77,7 +77,7 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
 
   writeFile("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
-  HostResult<OpenedFile> in = host_.openForReading(path("IN.TXT"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("IN.TXT"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(host_.fileSize(in.value.handle).value, 705);
   EXPECT_EQ(readAll(host_, in.value.handle).size(), 705u);
@@ -88,7 +88,7 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
 TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
   writeFile("list", "1234");
   fs::create_hard_link(dir_ / "list", dir_ / "link");
-  HostResult<OpenedFile> in = host_.openForReading(path("list"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("list"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.length, 4);
   EXPECT_EQ(in.value.kind, FileKind::Ordinary);
@@ -115,25 +115,26 @@ TEST_F(PosixHostTest, FailuresMapToTheirCause) {
   std::string longName(300, 'n');
   struct Case {
     std::string name;
-    HostStatus open;
+    HostStatus reading;
+    HostStatus writing;  // a read leaves a missing directory to the caller
   } cases[] = {
-      {"missing", HostStatus::NotFound},
-      {"dangling", HostStatus::NotFound},
-      {"loop_a", HostStatus::NotFound},
-      {"nodir/missing", HostStatus::NoSuchDirectory},
-      {"loop_a/missing", HostStatus::NoSuchDirectory},
-      {"file/below", HostStatus::NoSuchDirectory},
-      {"sub", HostStatus::IsDirectory},
-      {longName, HostStatus::NameTooLong},
+      {"missing", HostStatus::NotFound, HostStatus::NotFound},
+      {"dangling", HostStatus::NotFound, HostStatus::NotFound},
+      {"loop_a", HostStatus::NotFound, HostStatus::NotFound},
+      {"nodir/missing", HostStatus::NotFound, HostStatus::NoSuchDirectory},
+      {"loop_a/missing", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"file/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"sub", HostStatus::IsDirectory, HostStatus::IsDirectory},
+      {longName, HostStatus::NameTooLong, HostStatus::NameTooLong},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_.openForReading(path(c.name)).status, c.open) << c.name;
-    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.open) << c.name;
+    EXPECT_EQ(host_.openForReading(kWholePath, path(c.name)).status, c.reading) << c.name;
+    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.writing) << c.name;
   }
   EXPECT_EQ(host_.createFile(path("nodir/new")), HostStatus::NoSuchDirectory);
   EXPECT_EQ(host_.createFile(path("file/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.listDirectory(path("missing")).status, HostStatus::NotFound);
-  EXPECT_EQ(host_.listDirectory(path("file")).status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.listDirectory(kWholePath, path("missing")).status, HostStatus::NotFound);
+  EXPECT_EQ(host_.listDirectory(kWholePath, path("file")).status, HostStatus::NoSuchDirectory);
 }
 
 // Runs `probe` where permissions apply: directly for an ordinary user, in a
@@ -171,7 +172,7 @@ TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
   std::vector<HostStatus> statuses = unprivileged([&] {
     PosixHost host;
     return std::vector<HostStatus>{host.openForWriting(path("readonly")).status,
-                                   host.openForReading(path("unreadable")).status,
+                                   host.openForReading(kWholePath, path("unreadable")).status,
                                    host.createFile(path("readonly_dir/NEW"))};
   });
   EXPECT_EQ(statuses, std::vector<HostStatus>(3, HostStatus::AccessDenied));
@@ -222,13 +223,13 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
   {
     LockingChild child(path("shared"), F_WRLCK);
     ASSERT_TRUE(child.locked());
-    EXPECT_EQ(host_.openForReading(path("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.openForReading(kWholePath, path("shared")).status, HostStatus::Locked);
     EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
   }
   {
     LockingChild child(path("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
-    HostResult<OpenedFile> in = host_.openForReading(path("shared"));
+    HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("shared"));
     ASSERT_TRUE(in.ok());
     host_.closeFile(in.value.handle);
     EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
@@ -242,7 +243,7 @@ TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
   EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::NoDevice)
       << "a FIFO without a reader is a device that is not there";
-  HostResult<OpenedFile> in = host_.openForReading(path("fifo"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("fifo"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.kind, FileKind::Stream);
   EXPECT_EQ(in.value.length, 0);
@@ -263,7 +264,7 @@ class StalledFifo {
   StalledFifo(PosixHost& host, const std::string& path, bool forWriting) {
     mkfifo(path.c_str(), 0666);
     other_ = open(path.c_str(), (forWriting ? O_RDONLY : O_RDWR) | O_NONBLOCK);
-    opened_ = forWriting ? host.openForWriting(path) : host.openForReading(path);
+    opened_ = forWriting ? host.openForWriting(path) : host.openForReading(kWholePath, path);
   }
   ~StalledFifo() { close(other_); }
   StalledFifo(const StalledFifo&) = delete;
@@ -358,10 +359,38 @@ TEST_F(PosixHostTest, PathInfoAndListing) {
   EXPECT_EQ(host_.pathInfo(path("missing")).kind, PathKind::Missing);
   EXPECT_EQ(host_.pathInfo("/dev/null").kind, PathKind::Other);
 
-  HostResult<std::vector<std::string>> names = host_.listDirectory(dir_.string());
+  HostResult<std::vector<std::string>> names = host_.listDirectory(kWholePath, dir_.string());
   ASSERT_TRUE(names.ok());
   std::sort(names.value.begin(), names.value.end());
   EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
+}
+
+// Names below a directory handle are resolved from it, and it keeps reaching
+// its directory after that is renamed; listing "." lists the handle's own.
+TEST_F(PosixHostTest, DirectoryHandlesOpenAndListBelowThem) {
+  fs::create_directories(dir_ / "vol/area");
+  fs::create_directory(dir_ / "vol/empty");
+  writeFile("vol/area/FILES.BBS", "list");
+  writeFile("plain", "x");
+  HostResult<DirectoryHandle> volume = host_.openDirectory(kWholePath, path("vol"));
+  ASSERT_TRUE(volume.ok());
+  fs::rename(dir_ / "vol", dir_ / "renamed");
+
+  HostResult<OpenedFile> list = host_.openForReading(volume.value, "area/FILES.BBS");
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list.value.length, 4);
+  EXPECT_EQ(host_.closeFile(list.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.openForReading(volume.value, "empty/FILES.BBS").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openForReading(volume.value, "gone/FILES.BBS").status, HostStatus::NotFound);
+  HostResult<std::vector<std::string>> names = host_.listDirectory(volume.value, ".");
+  ASSERT_TRUE(names.ok());
+  std::sort(names.value.begin(), names.value.end());
+  EXPECT_EQ(names.value, (std::vector<std::string>{"area", "empty"}));
+  EXPECT_EQ(host_.listDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.openDirectory(kWholePath, path("plain")).status, HostStatus::NoSuchDirectory);
+  host_.closeDirectory(volume.value);
+  EXPECT_GE(host_.handleLimit(), 3);
 }
 
 // Puts `fd` in place of standard input for the object's life.
