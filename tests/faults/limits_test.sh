@@ -35,8 +35,12 @@ trap 'end_started; finish_terminal_lib' EXIT
 
 # A sanitizer build reserves far more address space and stack than the
 # program does; the limits of those cases say nothing about it.
+# skip_sanitizer_build [LIMITS]: the sanitizers' run-time needs address space,
+# stack and descriptors of its own, which these limits do not leave it.
 skip_sanitizer_build() {
-  if grep -qa __asan_init "$kelpod3"; then skip "address-space and stack limits do not fit a sanitizer build"; fi
+  if grep -qa __asan_init "$kelpod3"; then
+    skip "${1:-address-space and stack} limits do not fit a sanitizer build"
+  fi
 }
 
 readonly report_pattern=' in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}'$'\r''$'
@@ -373,12 +377,14 @@ expect_same_at_descriptor_limits() {
 }
 
 case_descriptor_limits_example() {
+  skip_sanitizer_build descriptor
   use_example
   complete_run
   expect_same_at_descriptor_limits
 }
 
 case_descriptor_limits_tree() {
+  skip_sanitizer_build descriptor
   use_tree 3000
   complete_run
   expect_same_at_descriptor_limits
