@@ -39,23 +39,6 @@ class ChannelsTest : public ::testing::Test {
   Channels channels{host};
 };
 
-TEST_F(ChannelsTest, ReadsAndWritesIn512ByteBlocks) {
-  std::string bytes;
-  for (int i = 0; i < 1300; ++i) bytes += static_cast<char>('a' + i % 26);
-  host.addFile("/bbs/in.txt", bytes);
-  channels.openInput(1, "IN.TXT");
-  EXPECT_EQ(channels.readLine(1).bytes(), bytes);
-  EXPECT_EQ(host.callLog().reads, 4);  // 512 + 512 + 276, then the end
-
-  channels.openOutput(2, "OUT.TXT");
-  for (std::size_t i = 0; i < 700; ++i) print(2, bytes.substr(i, 1));
-  print(2, bytes.substr(700));
-  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
-  channels.closeChannel(2);
-  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
-  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes);
-}
-
 TEST_F(ChannelsTest, OutputCutsOldContentsOffAtItsFirstWriteOut) {
   host.addFile("/bbs/old.txt", "old contents");
   channels.openOutput(2, "OLD.TXT");
@@ -133,20 +116,45 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
   EXPECT_EQ(raisedError([&] { channels.openInput(3, "\\BBS\\AREAONE\\FILES.BBS"); }), 76);
 }
 
-// Counts what finding the file of an input open costs the host.
-struct CountingHost : BbsHost {
-  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override {
-    ++opens;
-    return BbsHost::openForReading(base, path);
-  }
-  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
-                                                     const std::string& path) override {
-    ++listings;
-    return BbsHost::listDirectory(base, path);
-  }
-  int opens = 0;
-  int listings = 0;
-};
+TEST(ChannelsCostTest, ReadsAndWritesIn512ByteBlocks) {
+  BbsHost host;
+  Channels channels(host);
+  std::string bytes;
+  for (int i = 0; i < 1300; ++i) bytes += static_cast<char>('a' + i % 26);
+  host.addFile("/bbs/in.txt", bytes);
+  channels.openInput(1, "IN.TXT");
+  EXPECT_EQ(channels.readLine(1).bytes(), bytes);
+  EXPECT_EQ(host.callLog().reads, 4);  // 512 + 512 + 276, then the end
+
+  channels.openOutput(2, "OUT.TXT");
+  for (std::size_t i = 0; i < 700; ++i) channels.print(2, bytes.substr(i, 1));
+  channels.print(2, bytes.substr(700));
+  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
+  channels.closeChannel(2);
+  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
+  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes);
+}
+
+TEST(ChannelsCostTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
+  BbsHost host;
+  Channels channels(host);
+  host.addCharacterDevice("/dev/con",
+                          "ab\x1a"
+                          "cd\r\n");
+  channels.openInput(1, "C:\\DEV\\CON");
+  EXPECT_EQ(channels.readLine(1).bytes(),
+            "ab\x1a"
+            "cd");
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(host.callLog().reads, 8);
+  channels.closeChannel(1);
+
+  channels.openOutput(2, "C:\\DEV\\CON");
+  channels.print(2, "xyz");
+  channels.closeChannel(2);
+  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
+  EXPECT_EQ(host.callLog().truncations, 0);
+}
 
 // The directories above the file's own are listed (once for the run); its
 // own directory only when the exact name is missing there.
@@ -163,7 +171,7 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
       {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 3},
   };
   for (const Case& c : cases) {
-    CountingHost host;
+    BbsHost host;
     host.addFile("/EXACT/AREA/FILES.BBS", "list");
     host.addFile("/EXACT/LOWER/files.bbs", "list");
     host.addDirectory("/EXACT/NONE");
@@ -173,8 +181,8 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
     if (c.error == 0) {
       EXPECT_EQ(channels.fileLength(4), 4) << c.name;
     }
-    EXPECT_EQ(host.opens, c.opens) << c.name;
-    EXPECT_EQ(host.listings, c.listings) << c.name;
+    EXPECT_EQ(host.callLog().readingOpens(), c.opens) << c.name;
+    EXPECT_EQ(host.callLog().totalListings(), c.listings) << c.name;
   }
 }
 
@@ -448,25 +456,6 @@ TEST_F(ChannelsTest, CloseAllGoesOnAfterAFailingChannel) {
   channels.closeAll();
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(host.contents("/bbs/B.TXT"), "b");
-}
-
-TEST_F(ChannelsTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
-  host.addCharacterDevice("/dev/con",
-                          "ab\x1a"
-                          "cd\r\n");
-  channels.openInput(1, "C:\\DEV\\CON");
-  EXPECT_EQ(channels.readLine(1).bytes(),
-            "ab\x1a"
-            "cd");
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(host.callLog().reads, 8);
-  channels.closeChannel(1);
-
-  channels.openOutput(2, "C:\\DEV\\CON");
-  print(2, "xyz");
-  channels.closeChannel(2);
-  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
-  EXPECT_EQ(host.callLog().truncations, 0);
 }
 
 TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {

@@ -14,50 +14,6 @@
 namespace kelpod3 {
 namespace {
 
-// Counts what finding and opening names costs the host: listings by the
-// directory listed, opens by whether they came from a directory handle.
-class CountingHost : public FakeHost {
- public:
-  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
-                                                     const std::string& path) override {
-    ++listings[where(base, path)];
-    return FakeHost::listDirectory(base, path);
-  }
-  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override {
-    ++(base == kWholePath ? wholePathOpens : handleOpens);
-    return FakeHost::openForReading(base, path);
-  }
-  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base,
-                                            const std::string& path) override {
-    HostResult<DirectoryHandle> opened = FakeHost::openDirectory(base, path);
-    if (opened.ok()) directories[opened.value] = where(base, path);
-    ++directoryOpens;
-    return opened;
-  }
-
-  int listingsOf(const std::string& path) const {
-    auto found = listings.find(path);
-    return found == listings.end() ? 0 : found->second;
-  }
-  int totalListings() const {
-    int total = 0;
-    for (const auto& [path, count] : listings) total += count;
-    return total;
-  }
-
-  std::map<std::string, int> listings;
-  std::map<DirectoryHandle, std::string> directories;  // the path each handle was opened as
-  int wholePathOpens = 0;
-  int handleOpens = 0;
-  int directoryOpens = 0;
-
- private:
-  std::string where(DirectoryHandle base, const std::string& path) {
-    if (base == kWholePath) return path;
-    return path == "." ? directories[base] : directories[base] + "/" + path;
-  }
-};
-
 // The length an open of `fullName` saw, or its failure.
 std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName) {
   const HostResult<OpenedFile> file = map.openForReading(fullName);
@@ -112,7 +68,7 @@ TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {
       {{"readme.txt.bak"}, "README.TXT", ""},
   };
   for (const Case& c : cases) {
-    CountingHost host;
+    FakeHost host;
     for (const std::string& name : c.hostNames) host.addFile("/d/" + name, "x");
     const Drives drives = driveC();
     HostPathMap map(host, drives);
@@ -150,8 +106,8 @@ TEST(HostPathTest, TellsMissingFileFromMissingDirectory) {
 
 // Each file list costs one open from the handle of the directory above its
 // own; the directories above are listed once for the run.
-TEST(HostPathTest, ExactFileListsCostOneOpenFromARememberedHandle) {
-  CountingHost host;
+TEST(HostPathCostTest, ExactFileListsCostOneOpenFromARememberedHandle) {
+  FakeHost host;
   for (int area = 0; area < 50; ++area) {
     host.addFile("/bbs/VOL/AREA" + std::to_string(area) + "/FILES.BBS", "list");
   }
@@ -160,15 +116,16 @@ TEST(HostPathTest, ExactFileListsCostOneOpenFromARememberedHandle) {
   for (int area = 0; area < 50; ++area) {
     EXPECT_EQ(opened(host, map, "C:\\BBS\\VOL\\AREA" + std::to_string(area) + "\\FILES.BBS"), "4");
   }
-  EXPECT_EQ(host.handleOpens, 50);
-  EXPECT_EQ(host.wholePathOpens, 0);
-  EXPECT_EQ(host.directories, (std::map<DirectoryHandle, std::string>{{3, "/bbs/VOL"}}));
-  EXPECT_EQ(host.listings, (std::map<std::string, int>{{"/", 1}, {"/bbs", 1}, {"/bbs/VOL", 1}}));
+  const FakeFileSystem::CallLog log = host.callLog();
+  EXPECT_EQ(log.readingOpensFromHandle, 50);
+  EXPECT_EQ(log.readingOpensByWholePath, 0);
+  EXPECT_EQ(log.directoryOpens, (std::vector<std::string>{"/bbs/VOL"}));
+  EXPECT_EQ(log.listings, (std::map<std::string, int>{{"/", 1}, {"/bbs", 1}, {"/bbs/VOL", 1}}));
   EXPECT_EQ(host.openDirectoryCount(), 1);
 }
 
-TEST(HostPathTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceForTheRun) {
-  CountingHost host;
+TEST(HostPathCostTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceForTheRun) {
+  FakeHost host;
   constexpr int kAreas = 200;
   for (int area = 0; area < kAreas; ++area) {
     host.addFile("/home/bbs/area" + std::to_string(area) + "/files.bbs", "x");
@@ -182,21 +139,22 @@ TEST(HostPathTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceForThe
       EXPECT_EQ(opened(host, map, "C:\\HOME\\BBS\\" + upperCaseCopy(name) + "\\FILES.BBS"), "1");
     }
   }
-  EXPECT_EQ(host.listingsOf("/"), 1);
-  EXPECT_EQ(host.listingsOf("/home"), 1);
-  EXPECT_EQ(host.listingsOf("/home/bbs"), 1);
-  EXPECT_EQ(host.listingsOf("/home/bbs/area7"), 2);
-  EXPECT_EQ(host.totalListings(), 3 + 2 * kAreas);
-  EXPECT_EQ(host.handleOpens, 2 * 2 * kAreas);  // the exact name, then the one listed
+  const FakeFileSystem::CallLog log = host.callLog();
+  EXPECT_EQ(log.listingsOf("/"), 1);
+  EXPECT_EQ(log.listingsOf("/home"), 1);
+  EXPECT_EQ(log.listingsOf("/home/bbs"), 1);
+  EXPECT_EQ(log.listingsOf("/home/bbs/area7"), 2);
+  EXPECT_EQ(log.totalListings(), 3 + 2 * kAreas);
+  EXPECT_EQ(log.readingOpensFromHandle, 2 * 2 * kAreas);  // the exact name, then the one listed
 }
 
 // What a run remembers (the directories above a file list, their handles
 // and listings, and the host name of the file list's directory) never hides
 // a file list that is added, grown, removed or renamed: each open sees it as
 // it is, whether the directory is an area's or the drive's root.
-TEST(HostPathTest, FileListsChangedDuringTheRunAreSeenAsTheyAre) {
+TEST(HostPathCostTest, FileListsChangedDuringTheRunAreSeenAsTheyAreFromOneDirectoryHandle) {
   for (const std::string directory : {"/bbs/vol/area", "/bbs"}) {
-    CountingHost host;
+    FakeHost host;
     host.addDirectory(directory);
     const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{"/bbs", "\\"}}});
     HostPathMap map(host, drives);
@@ -216,8 +174,8 @@ TEST(HostPathTest, FileListsChangedDuringTheRunAreSeenAsTheyAre) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"missing", "3", "8", "5", "8", "missing"}))
         << directory;
-    EXPECT_EQ(host.wholePathOpens, 0) << directory;
-    EXPECT_EQ(host.directoryOpens, 1) << directory;
+    EXPECT_EQ(host.callLog().readingOpensByWholePath, 0) << directory;
+    EXPECT_EQ(host.callLog().directoryOpens.size(), 1u) << directory;
   }
 }
 
@@ -240,7 +198,7 @@ TEST(HostPathTest, AnAreaDirectoryRemovedDuringTheRunIsAMissingDirectory) {
 // when an open finds none free.
 TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
   auto answers = [](int limit, int heldOpen) {
-    CountingHost host;
+    FakeHost host;
     for (int volume = 0; volume < 6; ++volume) {
       for (int area = 0; area < 4; ++area) {
         const std::string directory =
@@ -287,7 +245,7 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
 // A drive root longer than the host takes as a whole path gives every area
 // the same answer: paths are resolved from handles of directories on the way.
 TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
-  CountingHost host;
+  FakeHost host;
   const std::string root = "/" + std::string(40, 'r') + "/" + std::string(40, 's');
   host.addFile(root + "/VOL/A/FILES.BBS", "abcd");
   host.addFile(root + "/VOL/B/files.bbs", "abcdef");
@@ -306,8 +264,8 @@ TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
   EXPECT_EQ(opened(host, narrower, "D:\\VOL\\A\\FILES.BBS"), "4");
 }
 
-TEST(HostPathTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
-  CountingHost host;
+TEST(HostPathCostTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
+  FakeHost host;
   constexpr int kVolumes = 12;
   constexpr int kNamesPerVolume = 2000;
   for (int volume = 0; volume < kVolumes; ++volume) {
@@ -326,10 +284,10 @@ TEST(HostPathTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
     }
   };
   for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
-  EXPECT_EQ(host.listingsOf("/v0"), 1);
+  EXPECT_EQ(host.callLog().listingsOf("/v0"), 1);
   for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
   // The listings of all volumes hold far more than the budget allows.
-  EXPECT_EQ(host.listingsOf("/v0"), 2);
+  EXPECT_EQ(host.callLog().listingsOf("/v0"), 2);
 }
 
 TEST(HostPathTest, FileCreatedInCachedDirectoryIsFound) {

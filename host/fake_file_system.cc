@@ -206,6 +206,17 @@ bool FakeFileSystem::stalled(FileHandle file) const {
   return found != handles_.end() && found->second.node->stalled;
 }
 
+int FakeFileSystem::CallLog::listingsOf(const std::string& path) const {
+  const auto found = listings.find(path);
+  return found == listings.end() ? 0 : found->second;
+}
+
+int FakeFileSystem::CallLog::totalListings() const {
+  int total = 0;
+  for (const auto& [path, count] : listings) total += count;
+  return total;
+}
+
 FakeFileSystem::CallLog FakeFileSystem::callLog() const {
   std::lock_guard lock(mutex_);
   return log_;
@@ -248,6 +259,15 @@ std::optional<std::string> FakeFileSystem::fromBase(DirectoryHandle base,
   return normalPath(found->second + "/" + path);
 }
 
+// Absolute, without "." components; ".." is left as it is named.
+std::string FakeFileSystem::loggedPath(DirectoryHandle base, const std::string& path) const {
+  const std::string full = fromBase(base, path).value_or(path);
+  std::deque<std::string> parts =
+      components(full.starts_with('/') ? full : currentDirectory_ + "/" + full);
+  std::erase(parts, ".");
+  return joinPath(parts);
+}
+
 bool FakeFileSystem::handleFree() const {
   return static_cast<int>(handles_.size() + directories_.size()) + kFirstHandle < handleLimit;
 }
@@ -263,6 +283,7 @@ FileHandle FakeFileSystem::freeHandle() const {
 HostResult<OpenedFile> FakeFileSystem::open(DirectoryHandle base, const std::string& path,
                                             bool writing) {
   std::lock_guard lock(mutex_);
+  if (!writing) ++(base == kWholePath ? log_.readingOpensByWholePath : log_.readingOpensFromHandle);
   if (faults.open.strikes()) return {faults.open.status};
   if (path.size() > longestPath) return {HostStatus::NameTooLong};
   const std::optional<std::string> full = fromBase(base, path);
@@ -398,6 +419,7 @@ FakeFileSystem::Resolution FakeFileSystem::directoryAt(DirectoryHandle base,
 HostResult<DirectoryHandle> FakeFileSystem::openDirectory(DirectoryHandle base,
                                                           const std::string& path) {
   std::lock_guard lock(mutex_);
+  log_.directoryOpens.push_back(loggedPath(base, path));
   const Resolution found = directoryAt(base, path);
   if (found.status != HostStatus::Ok) return {found.status};
   if (!handleFree()) return {HostStatus::TooManyOpen};
@@ -415,6 +437,7 @@ void FakeFileSystem::closeDirectory(DirectoryHandle directory) {
 HostResult<std::vector<std::string>> FakeFileSystem::listDirectory(DirectoryHandle base,
                                                                    const std::string& path) {
   std::lock_guard lock(mutex_);
+  ++log_.listings[loggedPath(base, path)];
   const Resolution found = directoryAt(base, path);
   if (found.status != HostStatus::Ok) return {found.status};
   if (!handleFree()) return {HostStatus::TooManyOpen};

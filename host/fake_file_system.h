@@ -1,7 +1,7 @@
 // FakeFileSystem: the files and directories of the fake host, in memory. Paths
 // are exact "/"-separated paths (no case folding) resolved as a kernel does
 // (links, "." and ".."), relative ones from the current directory. It injects
-// faults into its calls and logs reads, writes and truncations. Directory
+// faults into its calls and logs what they cost (see CallLog). Directory
 // handles hold the canonical path their directory had at the open; file and
 // directory handles together stay within `handleLimit`. Every method is safe
 // to call from several threads.
@@ -35,10 +35,23 @@ class FakeFileSystem {
     FakeFault close;  // the handle is released all the same
   };
 
+  // The calls a test counts, failed ones included (except reads, writes and
+  // truncations, which count from where their fault would strike). A path
+  // is the one the call named, from its base, "/"-separated and absolute.
   struct CallLog {
     int reads = 0;
     std::vector<std::size_t> writeSizes;  // one entry per writeFile call
     int truncations = 0;
+    // Opens for reading, by whether they named a whole path or one below a
+    // directory handle.
+    int readingOpensByWholePath = 0;
+    int readingOpensFromHandle = 0;
+    std::vector<std::string> directoryOpens;  // one path per openDirectory call
+    std::map<std::string, int> listings;      // listDirectory calls by path
+
+    int readingOpens() const { return readingOpensByWholePath + readingOpensFromHandle; }
+    int listingsOf(const std::string& path) const;
+    int totalListings() const;
   };
 
   FakeFileSystem();
@@ -135,6 +148,8 @@ class FakeFileSystem {
   Resolution resolve(const std::string& path, bool followLast) const;
   // `path` from the directory handle `base`; nullopt for a handle not open.
   std::optional<std::string> fromBase(DirectoryHandle base, const std::string& path) const;
+  // The path a call names, for the log.
+  std::string loggedPath(DirectoryHandle base, const std::string& path) const;
   // The directory `path` from `base`, or why there is none.
   Resolution directoryAt(DirectoryHandle base, const std::string& path) const;
   bool handleFree() const;

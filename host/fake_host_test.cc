@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace kelpod3 {
 namespace {
 
@@ -114,6 +118,34 @@ TEST(FakeHostTest, FaultStrikesAfterItsCount) {
   EXPECT_EQ(host.writeFile(file.value.handle, "c", 1).status, HostStatus::Locked);
   EXPECT_EQ(host.writeFile(file.value.handle, "d", 1).status, HostStatus::Locked);
   EXPECT_EQ(host.contents("/out"), "ab");
+}
+
+// The log names each directory as the call named it from its base, so that
+// a listing through a handle counts for the directory the handle stands for.
+TEST(FakeHostTest, CallLogNamesOpensAndListingsByTheirPaths) {
+  FakeHost host;
+  host.addFile("/bbs/vol/area/FILES.BBS", "x");
+  host.setCurrentDirectory("/bbs");
+  HostResult<DirectoryHandle> volume = host.openDirectory(kWholePath, "vol");
+  ASSERT_TRUE(volume.ok());
+  EXPECT_FALSE(host.openDirectory(volume.value, "gone").ok());
+  host.listDirectory(volume.value, ".");
+  host.listDirectory(volume.value, "area");
+  host.listDirectory(kWholePath, "/bbs/vol/area");
+  host.faults.open = {HostStatus::TooManyOpen};
+  EXPECT_FALSE(host.openForReading(volume.value, "area/FILES.BBS").ok());
+  EXPECT_FALSE(host.openForReading(kWholePath, "/bbs/vol/area/FILES.BBS").ok());
+  EXPECT_FALSE(host.openForWriting("/bbs/vol/area/FILES.BBS").ok());
+
+  const FakeFileSystem::CallLog log = host.callLog();
+  EXPECT_EQ(log.directoryOpens, (std::vector<std::string>{"/bbs/vol", "/bbs/vol/gone"}));
+  EXPECT_EQ(log.listings, (std::map<std::string, int>{{"/bbs/vol", 1}, {"/bbs/vol/area", 2}}));
+  EXPECT_EQ(log.listingsOf("/bbs/vol/area"), 2);
+  EXPECT_EQ(log.listingsOf("/bbs"), 0);
+  EXPECT_EQ(log.totalListings(), 3);
+  EXPECT_EQ(log.readingOpensFromHandle, 1);
+  EXPECT_EQ(log.readingOpensByWholePath, 1);
+  EXPECT_EQ(log.readingOpens(), 2);
 }
 
 }  // namespace

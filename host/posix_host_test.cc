@@ -17,6 +17,8 @@
 #include <functional>
 #include <thread>
 
+#include "testing/scratch_directory.h"
+
 namespace kelpod3 {
 namespace {
 
@@ -27,28 +29,16 @@ constexpr uid_t kNobody = 65534;
 class PosixHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "posix_host_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
   }
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(dir_ / "readonly_dir", fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.path();
   PosixHost host_;
 };
 
@@ -63,21 +53,21 @@ std::string readAll(Host& host, FileHandle file) {
 }
 
 TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
-  ASSERT_EQ(host_.createFile(path("OUT.TXT")), HostStatus::Ok);
-  EXPECT_EQ(host_.createFile(path("OUT.TXT")), HostStatus::Other);
-  writeFile("OUT.TXT", "old contents");
+  ASSERT_EQ(host_.createFile(scratch_.pathOf("OUT.TXT")), HostStatus::Ok);
+  EXPECT_EQ(host_.createFile(scratch_.pathOf("OUT.TXT")), HostStatus::Other);
+  scratch_.write("OUT.TXT", "old contents");
 
-  HostResult<OpenedFile> out = host_.openForWriting(path("OUT.TXT"));
+  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("OUT.TXT"));
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.value.kind, FileKind::Ordinary);
   EXPECT_EQ(host_.writeFile(out.value.handle, "new", 3).value, 3u);
-  EXPECT_EQ(readFile("OUT.TXT"), "new contents");
+  EXPECT_EQ(scratch_.read("OUT.TXT"), "new contents");
   EXPECT_EQ(host_.truncateFile(out.value.handle), HostStatus::Ok);
   EXPECT_EQ(host_.fileSize(out.value.handle).value, 0);
   EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
 
-  writeFile("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("IN.TXT"));
+  scratch_.write("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("IN.TXT"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(host_.fileSize(in.value.handle).value, 705);
   EXPECT_EQ(readAll(host_, in.value.handle).size(), 705u);
@@ -86,18 +76,18 @@ TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
 }
 
 TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
-  writeFile("list", "1234");
+  scratch_.write("list", "1234");
   fs::create_hard_link(dir_ / "list", dir_ / "link");
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("list"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("list"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.length, 4);
   EXPECT_EQ(in.value.kind, FileKind::Ordinary);
-  EXPECT_EQ(in.value.id, host_.pathInfo(path("link")).id);
+  EXPECT_EQ(in.value.id, host_.pathInfo(scratch_.pathOf("link")).id);
   // Grown by someone else right after the open: the host keeps nothing of
   // the open, so the next query sees it.
   std::ofstream(dir_ / "list", std::ios::binary | std::ios::app) << "5678";
   EXPECT_EQ(host_.fileSize(in.value.handle).value, 8);
-  HostResult<OpenedFile> out = host_.openForWriting(path("link"));
+  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("link"));
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.value.id, in.value.id);
   EXPECT_EQ(host_.writeFile(out.value.handle, "abcdefghij", 10).value, 10u);
@@ -107,7 +97,7 @@ TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
 }
 
 TEST_F(PosixHostTest, FailuresMapToTheirCause) {
-  writeFile("file", "x");
+  scratch_.write("file", "x");
   fs::create_directory(dir_ / "sub");
   fs::create_symlink("loop_b", dir_ / "loop_a");
   fs::create_symlink("loop_a", dir_ / "loop_b");
@@ -128,13 +118,16 @@ TEST_F(PosixHostTest, FailuresMapToTheirCause) {
       {longName, HostStatus::NameTooLong, HostStatus::NameTooLong},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_.openForReading(kWholePath, path(c.name)).status, c.reading) << c.name;
-    EXPECT_EQ(host_.openForWriting(path(c.name)).status, c.writing) << c.name;
+    EXPECT_EQ(host_.openForReading(kWholePath, scratch_.pathOf(c.name)).status, c.reading)
+        << c.name;
+    EXPECT_EQ(host_.openForWriting(scratch_.pathOf(c.name)).status, c.writing) << c.name;
   }
-  EXPECT_EQ(host_.createFile(path("nodir/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.createFile(path("file/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.listDirectory(kWholePath, path("missing")).status, HostStatus::NotFound);
-  EXPECT_EQ(host_.listDirectory(kWholePath, path("file")).status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.createFile(scratch_.pathOf("nodir/new")), HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.createFile(scratch_.pathOf("file/new")), HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.listDirectory(kWholePath, scratch_.pathOf("missing")).status,
+            HostStatus::NotFound);
+  EXPECT_EQ(host_.listDirectory(kWholePath, scratch_.pathOf("file")).status,
+            HostStatus::NoSuchDirectory);
 }
 
 // Runs `probe` where permissions apply: directly for an ordinary user, in a
@@ -162,21 +155,22 @@ std::vector<HostStatus> unprivileged(const std::function<std::vector<HostStatus>
 }
 
 TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
-  writeFile("readonly", "keep");
+  scratch_.write("readonly", "keep");
   fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::others_read);
-  writeFile("unreadable", "x");
+  scratch_.write("unreadable", "x");
   fs::permissions(dir_ / "unreadable", fs::perms::none);
   fs::create_directory(dir_ / "readonly_dir");
   fs::permissions(dir_ / "readonly_dir", fs::perms::owner_read | fs::perms::owner_exec |
                                              fs::perms::others_read | fs::perms::others_exec);
   std::vector<HostStatus> statuses = unprivileged([&] {
     PosixHost host;
-    return std::vector<HostStatus>{host.openForWriting(path("readonly")).status,
-                                   host.openForReading(kWholePath, path("unreadable")).status,
-                                   host.createFile(path("readonly_dir/NEW"))};
+    return std::vector<HostStatus>{
+        host.openForWriting(scratch_.pathOf("readonly")).status,
+        host.openForReading(kWholePath, scratch_.pathOf("unreadable")).status,
+        host.createFile(scratch_.pathOf("readonly_dir/NEW"))};
   });
   EXPECT_EQ(statuses, std::vector<HostStatus>(3, HostStatus::AccessDenied));
-  EXPECT_EQ(readFile("readonly"), "keep");
+  EXPECT_EQ(scratch_.read("readonly"), "keep");
 }
 
 // Holds an fcntl lock of `type` on the file in a child process for as long as
@@ -219,31 +213,32 @@ class LockingChild {
 };
 
 TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
-  writeFile("shared", "data");
+  scratch_.write("shared", "data");
   {
-    LockingChild child(path("shared"), F_WRLCK);
+    LockingChild child(scratch_.pathOf("shared"), F_WRLCK);
     ASSERT_TRUE(child.locked());
-    EXPECT_EQ(host_.openForReading(kWholePath, path("shared")).status, HostStatus::Locked);
-    EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.openForReading(kWholePath, scratch_.pathOf("shared")).status,
+              HostStatus::Locked);
+    EXPECT_EQ(host_.openForWriting(scratch_.pathOf("shared")).status, HostStatus::Locked);
   }
   {
-    LockingChild child(path("shared"), F_RDLCK);
+    LockingChild child(scratch_.pathOf("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
-    HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("shared"));
+    HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("shared"));
     ASSERT_TRUE(in.ok());
     host_.closeFile(in.value.handle);
-    EXPECT_EQ(host_.openForWriting(path("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.openForWriting(scratch_.pathOf("shared")).status, HostStatus::Locked);
   }
-  HostResult<OpenedFile> out = host_.openForWriting(path("shared"));
+  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("shared"));
   ASSERT_TRUE(out.ok());
   host_.closeFile(out.value.handle);
 }
 
 TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
-  EXPECT_EQ(host_.openForWriting(path("fifo")).status, HostStatus::NoDevice)
+  ASSERT_EQ(mkfifo(scratch_.pathOf("fifo").c_str(), 0666), 0);
+  EXPECT_EQ(host_.openForWriting(scratch_.pathOf("fifo")).status, HostStatus::NoDevice)
       << "a FIFO without a reader is a device that is not there";
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, path("fifo"));
+  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("fifo"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.kind, FileKind::Stream);
   EXPECT_EQ(in.value.length, 0);
@@ -292,8 +287,8 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
   host_.watchSignals();
-  StalledFifo listing(host_, path("listing"), false);
-  StalledFifo output(host_, path("output"), true);
+  StalledFifo listing(host_, scratch_.pathOf("listing"), false);
+  StalledFifo output(host_, scratch_.pathOf("output"), true);
   const std::string block(256 * 1024, 'x');
   char buffer[512];
   for (const bool reading : {true, false}) {
@@ -316,8 +311,8 @@ TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
 
   raise(SIGHUP);
   const HostResult<std::size_t> regular = [&] {
-    writeFile("plain", "");
-    const HostResult<OpenedFile> plain = host_.openForWriting(path("plain"));
+    scratch_.write("plain", "");
+    const HostResult<OpenedFile> plain = host_.openForWriting(scratch_.pathOf("plain"));
     const HostResult<std::size_t> written =
         host_.writeFile(plain.value.handle, block.data(), block.size());
     host_.closeFile(plain.value.handle);
@@ -347,19 +342,19 @@ TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {
 }
 
 TEST_F(PosixHostTest, PathInfoAndListing) {
-  writeFile("one", "1");
+  scratch_.write("one", "1");
   fs::create_hard_link(dir_ / "one", dir_ / "two");
   fs::create_symlink("one", dir_ / "three");
   fs::create_directory(dir_ / "sub");
-  PathInfo one = host_.pathInfo(path("one"));
+  PathInfo one = host_.pathInfo(scratch_.pathOf("one"));
   EXPECT_EQ(one.kind, PathKind::File);
-  EXPECT_EQ(host_.pathInfo(path("two")).id, one.id);
-  EXPECT_EQ(host_.pathInfo(path("three")).id, one.id);
-  EXPECT_EQ(host_.pathInfo(path("sub")).kind, PathKind::Directory);
-  EXPECT_EQ(host_.pathInfo(path("missing")).kind, PathKind::Missing);
+  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("two")).id, one.id);
+  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("three")).id, one.id);
+  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("sub")).kind, PathKind::Directory);
+  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("missing")).kind, PathKind::Missing);
   EXPECT_EQ(host_.pathInfo("/dev/null").kind, PathKind::Other);
 
-  HostResult<std::vector<std::string>> names = host_.listDirectory(kWholePath, dir_.string());
+  HostResult<std::vector<std::string>> names = host_.listDirectory(kWholePath, scratch_.path());
   ASSERT_TRUE(names.ok());
   std::sort(names.value.begin(), names.value.end());
   EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
@@ -370,9 +365,9 @@ TEST_F(PosixHostTest, PathInfoAndListing) {
 TEST_F(PosixHostTest, DirectoryHandlesOpenAndListBelowThem) {
   fs::create_directories(dir_ / "vol/area");
   fs::create_directory(dir_ / "vol/empty");
-  writeFile("vol/area/FILES.BBS", "list");
-  writeFile("plain", "x");
-  HostResult<DirectoryHandle> volume = host_.openDirectory(kWholePath, path("vol"));
+  scratch_.write("vol/area/FILES.BBS", "list");
+  scratch_.write("plain", "x");
+  HostResult<DirectoryHandle> volume = host_.openDirectory(kWholePath, scratch_.pathOf("vol"));
   ASSERT_TRUE(volume.ok());
   fs::rename(dir_ / "vol", dir_ / "renamed");
 
@@ -388,7 +383,8 @@ TEST_F(PosixHostTest, DirectoryHandlesOpenAndListBelowThem) {
   EXPECT_EQ(names.value, (std::vector<std::string>{"area", "empty"}));
   EXPECT_EQ(host_.listDirectory(volume.value, "gone").status, HostStatus::NotFound);
   EXPECT_EQ(host_.openDirectory(volume.value, "gone").status, HostStatus::NotFound);
-  EXPECT_EQ(host_.openDirectory(kWholePath, path("plain")).status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.openDirectory(kWholePath, scratch_.pathOf("plain")).status,
+            HostStatus::NoSuchDirectory);
   host_.closeDirectory(volume.value);
   EXPECT_GE(host_.handleLimit(), 3);
 }
