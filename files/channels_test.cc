@@ -219,6 +219,8 @@ TEST_F(ChannelsTest, OpenFailures) {
       {"NOREAD.TXT", false, 75},
       {"DIR", false, 75},
       {"DIR", true, 75},
+      {"C:\\", false, 75},
+      {"C:\\", true, 75},
       {"LOCKED.TXT", false, 70},
       {"LOCKED.TXT", true, 70},
       {"FROZEN\\NEW.TXT", true, 75},

@@ -138,7 +138,11 @@ auto HostPathMap::anchored(Directory& directory, const std::string& below, Call 
 HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
   forgetWhenTooMany();
   const std::optional<Place> place = placeOf(fullName);
-  if (!place) return {HostStatus::NoSuchDirectory};
+  if (!place) {
+    // A drive's root itself is a directory, which is no file to read.
+    const bool driveRoot = fullName.size() >= 2 && drives_.exists(fullName[0]) && parts_.empty();
+    return {driveRoot ? HostStatus::IsDirectory : HostStatus::NoSuchDirectory};
+  }
   Directory& above = *place->above;
   holdHandle(above);
   HostResult<OpenedFile> opened =
@@ -156,7 +160,7 @@ HostPath HostPathMap::lookUp(std::string_view fullName) {
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
-  if (parts.empty()) return {};
+  if (parts.empty()) return {HostPathKind::Found, drives_.hostRoot(fullName[0])};
   Directory* directory = directoryOf(fullName[0], parts, parts.size() - 1);
   if (!directory) return {};
   // The directory's listing is remembered only when a name passes through it.
