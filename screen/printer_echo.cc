@@ -1,16 +1,11 @@
 #include "screen/printer_echo.h"
 
+#include "screen/control_bytes.h"
 #include "screen/cp437.h"
 
 namespace kelpod3 {
 
-namespace {
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kFormFeed = 12;
-constexpr unsigned char kCarriageReturn = 13;
-}  // namespace
+using namespace control;
 
 PrinterEcho::PrinterEcho(Host& host) : host_(host), utf8_(host.utf8Locale()) {}
 

@@ -4,21 +4,14 @@
 #include <cstring>
 
 #include "errors/run_error.h"
+#include "screen/control_bytes.h"
 
 namespace kelpod3 {
 
 namespace {
 
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kHome = 11;
-constexpr unsigned char kFormFeed = 12;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kCursorRight = 28;
-constexpr unsigned char kCursorLeft = 29;
-constexpr unsigned char kCursorUp = 30;
-constexpr unsigned char kCursorDown = 31;
+using namespace control;
+
 constexpr int kTabWidth = 8;
 constexpr int kLastScanLine = 31;
 
