@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "files/ascii_case.h"
 #include "errors/run_error.h"
+#include "files/ascii_case.h"
 
 namespace kelpod3 {
 
