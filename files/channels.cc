@@ -133,7 +133,10 @@ class Channels::Impl {
 // raised; nothing when the channel is open.
 std::optional<Error> Channels::Impl::openChannel(std::int16_t number, const Text& name,
                                                  ChannelMode mode) {
-  lastOpen = OpenAttempt{};
+  // Cleared, not replaced: the strings keep their room from one open to the
+  // next, so that recording the attempt costs no allocation.
+  lastOpen.fullName.clear();
+  lastOpen.hostPath.clear();
   ResolvedName resolved = resolveName(name.bytes(), drives);
   lastOpen.fullName = resolved.fullName;
   lastOpen.hostPathKnown = resolved.device;
