@@ -17,12 +17,13 @@ KeyboardWatch::~KeyboardWatch() {
   stop();
 }
 
+bool KeyboardWatch::interactive(Host& host) {
+  return host.isTerminal(StdStream::Input) && host.isTerminal(StdStream::Output);
+}
+
 bool KeyboardWatch::start() {
   host_.watchSignals();
-  // A terminal is the program's only while it is interactive: with standard
-  // output redirected or piped, whoever reads the output (a pager) owns the
-  // terminal's modes and its typed keys.
-  if (!host_.isTerminal(StdStream::Input) || !host_.isTerminal(StdStream::Output)) return true;
+  if (!interactive(host_)) return true;
   host_.enterKeyMode();
   const HostResult<ThreadHandle> started = host_.startThread([this] { readKeys(); });
   if (!started.ok()) {

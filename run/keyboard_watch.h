@@ -29,10 +29,15 @@ class KeyboardWatch {
   KeyboardWatch(const KeyboardWatch&) = delete;
   KeyboardWatch& operator=(const KeyboardWatch&) = delete;
 
-  // Catches the break signals and, when standard input and standard output
-  // are both terminals, puts the terminal in key mode and starts the reading
-  // thread; otherwise the terminal is left exactly as it is. False when the host could
-  // not start the thread: the terminal's modes are then back as they were.
+  // Whether the terminal is the program's: standard input and standard
+  // output are both terminals. Only then are keys watched and the closing
+  // prompt shown; otherwise whoever reads the output (a pager) owns it.
+  static bool interactive(Host& host);
+
+  // Catches the break signals and, when the run is interactive, puts the
+  // terminal in key mode and starts the reading thread; otherwise the
+  // terminal is left exactly as it is. False when the host could not start
+  // the thread: the terminal's modes are then back as they were.
   bool start();
   // Stops the thread and puts the terminal's modes back.
   void stop();

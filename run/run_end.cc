@@ -73,10 +73,6 @@ void startThreads(Runtime& runtime) {
   }
 }
 
-bool userCanAnswer(Host& host) {
-  return host.isTerminal(StdStream::Input) && host.isTerminal(StdStream::Output);
-}
-
 const char* failureWords(HostStatus status) {
   switch (status) {
     case HostStatus::NoSpace:
@@ -141,7 +137,9 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program) {
   if (status != 0 && !runtime.scanBegun()) runtime.channels.keepOldContentsOfUnwrittenFiles();
   int closeStatus = closeEverything(runtime, 0);
   if (status == 0) status = closeStatus;
-  if ((promptWanted || closeStatus != 0) && userCanAnswer(runtime.host)) closingPrompt(runtime);
+  if ((promptWanted || closeStatus != 0) && KeyboardWatch::interactive(runtime.host)) {
+    closingPrompt(runtime);
+  }
   runtime.console.restore();
   runtime.keyboard.stop();
   noteOutputLoss(runtime);
