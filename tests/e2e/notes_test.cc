@@ -41,6 +41,18 @@ std::string withPath(std::string text, const std::string& path) {
   return text;
 }
 
+// Each case run in a scratch directory of its own: its status, and exactly
+// its notes on standard error.
+void expectNotes(const std::vector<NoteCase>& cases) {
+  for (const NoteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    const ProgramRun run = runCase(dir, c);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errorOutput, withPath(c.notes, dir.path()));
+  }
+}
+
 TEST(NotesTest, AFatalReportIsFollowedByTheFileItIsAbout) {
   const std::string listingNote =
       "error 62 reading the area listing \"AREAS.BBS\" (C:\\AREAS.BBS, "
@@ -78,13 +90,7 @@ TEST(NotesTest, AFatalReportIsFollowedByTheFileItIsAbout) {
       {"no problem", kConfiguration, crlf("FileDiv one\n") + listedArea("GOOD", "C:\\GOOD\\"), 0,
        ""},
   };
-  for (const NoteCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scratch dir;
-    const ProgramRun run = runCase(dir, c);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errorOutput, withPath(c.notes, dir.path()));
-  }
+  expectNotes(cases);
 }
 
 // Noted once per file, after any fatal note; the command the note gives
@@ -103,13 +109,7 @@ TEST(NotesTest, LineFeedsWithoutReturnAreNotedWithHowToConvertTheFile) {
        "together\n" +
            howTo + "@/AREAS.BBS\n"},
   };
-  for (const NoteCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scratch dir;
-    const ProgramRun run = runCase(dir, c);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errorOutput, withPath(c.notes, dir.path()));
-  }
+  expectNotes(cases);
   // The command of the note makes a listing that converts as its CR LF form.
   Scratch dir;
   const NoteCase lf = cases[1];
