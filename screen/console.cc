@@ -2,9 +2,8 @@
 
 namespace kelpod3 {
 
-Console::Console(Host& host)
-    : redirected_(!host.isTerminal(StdStream::Output)), output_(host), echo_(host) {
-  if (!redirected_) drawing_.emplace(host, screen_);
+Console::Console(Host& host) : output_(host), echo_(host) {
+  if (host.isTerminal(StdStream::Output)) drawing_.emplace(host, screen_);
 }
 
 // Redirected, nothing draws the screen, so it changes without the lock.
@@ -24,7 +23,7 @@ void Console::writeByte(unsigned char byte) {
 void Console::writeBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   echo_.write(bytes);
-  if (redirected_) {
+  if (redirected()) {
     output_.write(bytes);
   } else {
     changeScreen([&] { screen_.write(bytes); });
@@ -33,7 +32,7 @@ void Console::writeBytes(std::string_view bytes) {
 
 void Console::lineEnd() {
   echo_.lineEnd();
-  if (redirected_) {
+  if (redirected()) {
     output_.lineEnd();
   } else {
     changeScreen([&] { screen_.lineEnd(); });
@@ -41,7 +40,7 @@ void Console::lineEnd() {
 }
 
 int Console::printColumn() const {
-  return redirected_ ? output_.column() : screen_.printColumn();
+  return redirected() ? output_.column() : screen_.printColumn();
 }
 
 void Console::clearScreen() {

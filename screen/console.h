@@ -52,7 +52,7 @@ class Console {
   // print position, the terminal's output state put back, everything written.
   void restore();
 
-  bool redirected() const { return redirected_; }
+  bool redirected() const { return !drawing_; }
   // Console text that a redirected standard output did not take.
   const RedirectedOutput::Loss& outputLoss() const { return output_.loss(); }
 
@@ -68,11 +68,12 @@ class Console {
   template <typename Apply>
   void changeScreen(Apply&& apply);
 
-  const bool redirected_;
   ScreenModel screen_;
   RedirectedOutput output_;
   PrinterEcho echo_;
-  std::optional<ScreenDrawing> drawing_;  // on a terminal; last, as it reads the screen
+  // Only on a terminal: standard output is redirected when there is none.
+  // Last, as it reads the screen.
+  std::optional<ScreenDrawing> drawing_;
 };
 
 }  // namespace kelpod3
