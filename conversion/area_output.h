@@ -4,15 +4,17 @@
 #pragma once
 
 #include "conversion/area_record.h"
-#include "run/runtime.h"
+#include "run/statement_check.h"
+#include "screen/console.h"
+#include "screen/printer.h"
 
 namespace kelpod3 {
 
 // The division block: the line unchanged, then a line holding one space.
-void writeDivisionLine(Runtime& runtime, const Text& line);
+void writeDivisionLine(Printer& printer, StatementCheck& check, const Text& line);
 
 // The area block, the request line and the progress line of the area in
 // `state.record`; adds 1 to the area count.
-void writeArea(Runtime& runtime, RunState& state);
+void writeArea(Printer& printer, Console& console, StatementCheck& check, RunState& state);
 
 }  // namespace kelpod3

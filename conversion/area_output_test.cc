@@ -6,6 +6,7 @@
 
 #include "conversion/channel_numbers.h"
 #include "host/fake_host.h"
+#include "run/runtime.h"
 
 namespace kelpod3 {
 namespace {
@@ -26,7 +27,7 @@ class ProgressLineTest : public testing::Test {
     state.record.recordLines = {Text("L"), Text("Desc            " + rest), Text("P D:\\A\\"),
                                 Text("End")};
     state.record.areaPath = "D:\\A\\";
-    writeArea(*runtime, state);
+    writeArea(runtime->printer, runtime->console, runtime->statementCheck, state);
   }
 
   std::string row(int number) const {

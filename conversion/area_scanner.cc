@@ -41,44 +41,44 @@ ItemKind classifyItem(const Text& item) {
   return ItemKind::AreaHeader;
 }
 
-std::optional<TrappedError> handleItem(Runtime& runtime, RunState& state,
-                                       FileListCheck& fileListCheck) {
-  runtime.statementCheck();
+std::optional<RunError> handleItem(ScanTools& tools, RunState& state) {
+  StatementCheck& check = tools.check;
+  check();
   ItemKind kind = classifyItem(state.record.header);
-  runtime.statementCheck();
+  check();
   if (kind == ItemKind::Ignored) return std::nullopt;
-  runtime.statementCheck();
+  check();
   if (kind == ItemKind::DivisionLine) {
     state.operation = {FileRole::AreaFile, FileStep::Write};
-    writeDivisionLine(runtime, state.record.header);
+    writeDivisionLine(tools.printer, check, state.record.header);
     return std::nullopt;
   }
   state.operation = {FileRole::Listing, FileStep::ReadArea};
-  runtime.statementCheck();
-  readAreaRecord(runtime, state.record);
-  const FileListResult fileList = fileListCheck.check();
-  if (fileList.usable) writeArea(runtime, state);
+  check();
+  readAreaRecord(tools.channels, check, state.record);
+  const FileListResult fileList = tools.fileListCheck.check(state);
+  if (fileList.usable) writeArea(tools.printer, tools.console, check, state);
   return fileList.failure;
 }
 
-void readAreaRecord(Runtime& runtime, AreaRecord& record) {
+void readAreaRecord(Channels& channels, StatementCheck& check, AreaRecord& record) {
   for (Text& line : record.recordLines) {
-    runtime.statementCheck();
+    check();
     line = Text();
-    line = runtime.channels.readLine(kListingChannel);
+    line = channels.readLine(kListingChannel);
   }
-  runtime.statementCheck();
+  check();
   record.areaPath = Text();
-  record.areaPath = extractAreaPath(runtime, record.recordLines[2]);
+  record.areaPath = extractAreaPath(record.recordLines[2], check);
 }
 
-Text extractAreaPath(Runtime& runtime, const Text& line) {
-  runtime.statementCheck();
+Text extractAreaPath(const Text& line, StatementCheck& check) {
+  check();
   float start = findText(9, line, kDriveRoot);
   start = start - 1;
-  runtime.statementCheck();
+  check();
   float end = textLength(line);
-  runtime.statementCheck();
+  check();
   // Each argument is converted in turn, so a failing count conversion (6)
   // comes before midPart's own refusal of the start (5).
   std::int16_t from = roundToInteger(start);

@@ -28,35 +28,36 @@ std::string titleLine() {
 }  // namespace
 
 Driver::Driver(Runtime& runtime)
-    : runtime_(runtime), fileNotes_(runtime), fileListCheck_(runtime, state_, kNextPass) {}
+    : runtime_(runtime),
+      fileNotes_(runtime.channels, runtime.notes),
+      fileListCheck_(runtime.channels, runtime.printer, runtime.trap, runtime.statementCheck,
+                     kNextPass),
+      scanTools_{runtime.channels, runtime.printer, runtime.console, runtime.statementCheck,
+                 fileListCheck_} {}
 
 void Driver::run() {
-  try {
-    Place place = kStart;
-    while (place != kFinished) {
-      const std::optional<TrappedError> error = runFrom(place);
-      place = error ? runtime_.trap.route(*error) : kFinished;
-    }
-  } catch (const FatalEnd& end) {
-    fileNotes_.noteFatalEnd(end.number, state_);
-    fileNotes_.checkLineEnds();
-    throw;
-  } catch (const BreakEnd&) {
-    fileNotes_.checkLineEnds();
-    throw;
+  Place place = kStart;
+  while (place != kFinished) {
+    const std::optional<RunError> error = runFrom(place);
+    place = error ? runtime_.trap.route(*error) : kFinished;
   }
+}
+
+void Driver::noteEnd(const RunEnd& end) {
+  if (end.kind == EndKind::Fatal) fileNotes_.noteFatalEnd(end.number, state_);
+  fileNotes_.checkLineEnds();
 }
 
 // From `place` to the normal end, or to the first error: the one the scan
 // returned, or one raised anywhere on the way.
-std::optional<TrappedError> Driver::runFrom(Place place) {
+std::optional<RunError> Driver::runFrom(Place place) {
   try {
     if (place == kStart) startUp();
-    if (std::optional<TrappedError> failure = scanLoop()) return failure;
+    if (std::optional<RunError> failure = scanLoop()) return failure;
     finish();
     return std::nullopt;
   } catch (const RunError& raised) {
-    return TrappedError{raised};
+    return raised;
   }
 }
 
@@ -125,7 +126,7 @@ void Driver::openAs(FileRole role, std::int16_t number, const Text& name, bool f
   fileNotes_.opened(role);
 }
 
-std::optional<TrappedError> Driver::scanLoop() {
+std::optional<RunError> Driver::scanLoop() {
   runtime_.markScanBegun();
   Channels& channels = runtime_.channels;
   for (;;) {
@@ -139,9 +140,7 @@ std::optional<TrappedError> Driver::scanLoop() {
     if (channels.atEndOfItems(kListingChannel)) return std::nullopt;
     runtime_.statementCheck();
     state_.record.header = channels.readItem(kListingChannel);
-    if (std::optional<TrappedError> failure = handleItem(runtime_, state_, fileListCheck_)) {
-      return failure;
-    }
+    if (std::optional<RunError> failure = handleItem(scanTools_, state_)) return failure;
   }
 }
 
@@ -152,7 +151,9 @@ void Driver::finish() {
   fileNotes_.checkLineEnds();
   runtime_.statementCheck();
   closeEachFile();
-  runtime_.trap.endRun();
+  // A failure while the files are closed is reported at the address of the
+  // end of the run.
+  runtime_.trap.noteStatement(std::source_location::current());
 }
 
 // Every channel, in the order of their numbers, as closing them all does,

@@ -9,9 +9,6 @@ namespace {
 
 const PrintTarget kLog = PrintTarget::channel(kLogChannel);
 
-// The origin of an error of the file-list open.
-constexpr Origin kFileListOpen = 1;
-
 // The texts of the check and its log lines, made once for the run.
 const Text kFileListName("files.bbs");
 const Text kLogIndent("  ");
@@ -26,70 +23,71 @@ const Text kSpace(" ");
 
 }  // namespace
 
-FileListCheck::FileListCheck(Runtime& runtime, RunState& state, Place nextPass)
-    : runtime_(runtime), operation_(state.operation), record_(state.record), nextPass_(nextPass) {}
+FileListCheck::FileListCheck(Channels& channels, Printer& printer, ErrorTrap& trap,
+                             StatementCheck& check, Place nextPass)
+    : channels_(channels), printer_(printer), trap_(trap), check_(check), nextPass_(nextPass) {}
 
-FileListResult FileListCheck::check() {
-  runtime_.statementCheck();
-  runtime_.trap.armTrap([this](const TrappedError& trapped) { return handleError(trapped); });
-  operation_ = {FileRole::FileList, FileStep::Open};
-  runtime_.statementCheck();
+FileListResult FileListCheck::check(RunState& state) {
+  check_();
+  trap_.armTrap([this, &state](const RunError& error) { return handleError(error, state); });
+  state.fileListName = join(state.record.areaPath, kFileListName);
+  state.operation = {FileRole::FileList, FileStep::Open};
+  check_();
   // Every failure of the open comes back as a value: a missing file list is
   // routine, and raising it would cost more than the open.
-  if (const std::optional<RunError> failure =
-          runtime_.channels.tryOpenInput(kFileListChannel, join(record_.areaPath, kFileListName))) {
-    return {false, TrappedError{*failure, kFileListOpen}};
+  if (std::optional<RunError> failure =
+          channels_.tryOpenInput(kFileListChannel, state.fileListName)) {
+    return {false, failure};
   }
-  operation_ = {FileRole::FileList, FileStep::Measure};
-  runtime_.statementCheck();
-  if (runtime_.channels.fileLength(kFileListChannel) < 4) {
-    logEmpty();
+  state.operation = {FileRole::FileList, FileStep::Measure};
+  check_();
+  if (channels_.fileLength(kFileListChannel) < 4) {
+    logEmpty(state);
     return {false, std::nullopt};
   }
   return {true, std::nullopt};
 }
 
-void FileListCheck::logEmpty() {
-  operation_ = {FileRole::Log, FileStep::Write};
-  Printer& printer = runtime_.printer;
-  printer.printText(kLog, kLogIndent);
-  printer.printText(kLog, record_.areaPath);
-  printer.printLine(kLog, kEmptyNote);
+void FileListCheck::logEmpty(RunState& state) {
+  state.operation = {FileRole::Log, FileStep::Write};
+  printer_.printText(kLog, kLogIndent);
+  printer_.printText(kLog, state.record.areaPath);
+  printer_.printLine(kLog, kEmptyNote);
 }
 
-void FileListCheck::logError(const Text& mark, std::int16_t number, const Text& words) {
-  operation_ = {FileRole::Log, FileStep::Write};
-  Printer& printer = runtime_.printer;
-  printer.printText(kLog, mark);
-  printer.printInteger(kLog, number);
-  printer.printText(kLog, words);
-  printer.printText(kLog, record_.areaPath);
-  printer.printLine(kLog, kFileListWord);
+void FileListCheck::logError(RunState& state, const Text& mark, std::int16_t number,
+                             const Text& words) {
+  state.operation = {FileRole::Log, FileStep::Write};
+  printer_.printText(kLog, mark);
+  printer_.printInteger(kLog, number);
+  printer_.printText(kLog, words);
+  printer_.printText(kLog, state.record.areaPath);
+  printer_.printLine(kLog, kFileListWord);
 }
 
 // A missing file list (53) or directory (76) is logged and the scan goes on.
 // Any other failure of the file-list open is logged with its own message and
 // the scan goes on as well; an error from anywhere else ends the run with
 // the report it would have had without the trap.
-Place FileListCheck::handleError(const TrappedError& trapped) {
-  std::int16_t number = runtime_.trap.errorNumber();
-  runtime_.statementCheck();
-  if (number == numberOf(Error::FileNotFound)) {
-    logError(kMissingFileMark, number, kMissingFileWords);
-    return runtime_.trap.resumeAt(nextPass_);
+TrapDecision FileListCheck::handleError(const RunError& error, RunState& state) {
+  const auto number = static_cast<std::int16_t>(error.number);
+  check_();
+  if (error.is(Error::FileNotFound)) {
+    logError(state, kMissingFileMark, number, kMissingFileWords);
+    return TrapDecision::resumeAt(nextPass_);
   }
-  runtime_.statementCheck();
-  if (number == numberOf(Error::PathNotFound)) {
-    logError(kMissingPathMark, number, kMissingPathWords);
-    return runtime_.trap.resumeAt(nextPass_);
+  check_();
+  if (error.is(Error::PathNotFound)) {
+    logError(state, kMissingPathMark, number, kMissingPathWords);
+    return TrapDecision::resumeAt(nextPass_);
   }
-  runtime_.statementCheck();
-  if (trapped.origin == kFileListOpen) {
+  check_();
+  if (error.origin == ErrorOrigin::TrialOpen) {
     Text words = join(join(kSpace, Text(messageText(number))), kSpace);
-    logError(kOtherErrorMark, number, words);
-    return runtime_.trap.resumeAt(nextPass_);
+    logError(state, kOtherErrorMark, number, words);
+    return TrapDecision::resumeAt(nextPass_);
   }
-  runtime_.trap.endWithHandledError();
+  return TrapDecision::endRun();
 }
 
 }  // namespace kelpod3

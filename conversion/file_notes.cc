@@ -85,22 +85,21 @@ void FileNotes::opening(FileRole role, const Text& name) {
 
 void FileNotes::opened(FileRole role) {
   FileNames& file = of(role);
-  file.attempt = runtime_.channels.lastOpen();
+  file.attempt = channels_.lastOpen();
   file.open = true;
 }
 
 void FileNotes::checkLineEnds() {
   const FileRole role = of(FileRole::Listing).open ? FileRole::Listing : FileRole::Configuration;
   FileNames& file = of(role);
-  if (file.lineEndsNoted ||
-      !runtime_.channels.readProgress(kListingChannel).lineFeedWithoutReturn) {
+  if (file.lineEndsNoted || !channels_.readProgress(kListingChannel).lineFeedWithoutReturn) {
     return;
   }
   file.lineEndsNoted = true;
   const std::string path = file.attempt.hostPath;
-  runtime_.notes.add(std::string(roleName(role)) + " " + printable(path) +
-                     " has line ends of LF without CR: its lines run together");
-  runtime_.notes.add("to give it CR LF line ends: sed -i 's/\\r*$/\\r/' " + shellWord(path));
+  notes_.add(std::string(roleName(role)) + " " + printable(path) +
+             " has line ends of LF without CR: its lines run together");
+  notes_.add("to give it CR LF line ends: sed -i 's/\\r*$/\\r/' " + shellWord(path));
 }
 
 void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
@@ -108,10 +107,9 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   if (operation.role == FileRole::None) return;
   const FileNames& file = of(operation.role);
   const bool lastOpen = operation.step == FileStep::Open || operation.role == FileRole::FileList;
-  const OpenAttempt& attempt = lastOpen ? runtime_.channels.lastOpen() : file.attempt;
-  const std::string given = operation.role == FileRole::FileList
-                                ? std::string(state.record.areaPath.bytes()) + "files.bbs"
-                                : file.given;
+  const OpenAttempt& attempt = lastOpen ? channels_.lastOpen() : file.attempt;
+  const std::string_view given =
+      operation.role == FileRole::FileList ? state.fileListName.bytes() : file.given;
   std::string note = "error " + std::to_string(number) + " " + stepName(operation.step) + " " +
                      roleName(operation.role) + " \"" + printable(given) + "\" " +
                      attemptText(attempt);
@@ -123,7 +121,7 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
     const std::string_view tag = header.size() > 9 ? header.substr(9) : std::string_view();
     note += " in the area \"" + printable(tag) + "\" that begins at line " + line;
   }
-  runtime_.notes.add(std::move(note));
+  notes_.add(std::move(note));
 }
 
 }  // namespace kelpod3

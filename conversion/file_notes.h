@@ -11,13 +11,14 @@
 #include <string>
 
 #include "conversion/area_record.h"
-#include "run/runtime.h"
+#include "files/channels.h"
+#include "run/notes.h"
 
 namespace kelpod3 {
 
 class FileNotes {
  public:
-  explicit FileNotes(Runtime& runtime) : runtime_(runtime) {}
+  FileNotes(Channels& channels, Notes& notes) : channels_(channels), notes_(notes) {}
 
   // Around the open of `role`'s file by `name`: what it was asked for, and,
   // once it is open, what it came to.
@@ -40,7 +41,8 @@ class FileNotes {
   };
   FileNames& of(FileRole role) { return files_[static_cast<std::size_t>(role)]; }
 
-  Runtime& runtime_;
+  Channels& channels_;
+  Notes& notes_;
   std::array<FileNames, kFileRoles> files_;
 };
 

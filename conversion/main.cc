@@ -32,7 +32,9 @@ int convert(kelpod3::Host& host) {
   try {
     kelpod3::Runtime runtime(host);
     kelpod3::Driver driver(runtime);
-    return kelpod3::runToEnd(runtime, [&driver] { driver.run(); });
+    return kelpod3::runToEnd(
+        runtime, [&driver] { driver.run(); },
+        [&driver](const kelpod3::RunEnd& end) { driver.noteEnd(end); });
   } catch (const kelpod3::OutsideDriveC& refusal) {
     writeError(host, std::string("kelpod3: ") + refusal.what() + "\n");
     return kOutsideDriveCStatus;

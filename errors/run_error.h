@@ -32,10 +32,17 @@ enum class Error : std::uint16_t {
   PathNotFound = 76,
 };
 
-// A raised error. The number is that of an `Error`, or any other number a
-// caller raised (it is reported as "Unprintable error").
+// Where an error arose: raised by a statement, or returned as a value by an
+// open that reports its failure instead of raising it (Channels::tryOpenInput,
+// the file-list check's open).
+enum class ErrorOrigin : std::uint8_t { Statement, TrialOpen };
+
+// The one shape of a run-time error, from where it arises to the error trap.
+// The number is that of an `Error`, or any other number a caller raised (it
+// is reported as "Unprintable error").
 struct RunError {
   std::uint16_t number;
+  ErrorOrigin origin = ErrorOrigin::Statement;
   bool is(Error error) const { return number == static_cast<std::uint16_t>(error); }
 };
 

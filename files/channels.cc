@@ -307,10 +307,10 @@ void Channels::openInput(std::int16_t number, const Text& name) {
 std::optional<RunError> Channels::tryOpenInput(std::int16_t number, const Text& name) {
   try {
     const std::optional<Error> missing = impl_->openChannel(number, name, ChannelMode::Input);
-    if (missing) return RunError{numberOf(*missing)};
+    if (missing) return RunError{numberOf(*missing), ErrorOrigin::TrialOpen};
     return std::nullopt;
   } catch (const RunError& error) {
-    return error;
+    return RunError{error.number, ErrorOrigin::TrialOpen};
   }
 }
 

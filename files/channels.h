@@ -55,7 +55,7 @@ class Channels {
 
   void openInput(std::int16_t number, const Text& name);
   // As openInput, but every failure is returned instead of raised, with no
-  // channel opened; nothing when the channel is open. A missing file or
+  // channel opened and the origin TrialOpen; nothing when the channel is open. A missing file or
   // directory (53, 76) raises nothing on the way: a caller that meets them
   // routinely pays no more for them than for the open.
   std::optional<RunError> tryOpenInput(std::int16_t number, const Text& name);

@@ -17,34 +17,20 @@ CodePlace CodePlace::of(const std::source_location& where) {
           static_cast<std::uint16_t>(where.line())};
 }
 
-Place ErrorTrap::route(const TrappedError& trapped) {
-  const std::uint16_t number = trapped.error.number;
-  currentError_ = number;
-  if (handling_ || number > 255 || !handler_) endFatally(number, statementPlace());
+Place ErrorTrap::route(const RunError& error) {
+  if (handling_ || error.number > 255 || !handler_) endFatally(error.number, statementPlace());
   handling_ = true;
+  handled_ = error;
   handledPlace_ = statementPlace();
+  TrapDecision decision;
   try {
-    return handler_(trapped);
+    decision = handler_(error);
   } catch (const RunError& inner) {
-    return route(TrappedError{inner});  // a handler that raises is still handling
+    route(inner);  // the trap is handling: this ends the run with the inner error
   }
-}
-
-Place ErrorTrap::resumeAt(Place place) {
-  if (!handling_) raiseError(Error::ResumeWithoutError);
-  currentError_ = 0;
+  if (!decision.resume) endFatally(error.number, handledPlace_);
   handling_ = false;
-  return place;
-}
-
-void ErrorTrap::endRun(const std::source_location& where) {
-  statement_ = where;
-  if (handling_) raiseError(Error::NoResume);
-  currentError_ = 0;
-}
-
-void ErrorTrap::endWithHandledError() {
-  endFatally(currentError_, handledPlace_);
+  return *decision.resume;
 }
 
 void ErrorTrap::endFatally(std::uint16_t number, CodePlace place) {

@@ -1,29 +1,29 @@
 // The one error trap of the run: `route` decides where an error goes.
-// Unarmed: every error ends the run with the fatal report. Armed: a numbered
-// error goes to the handler, which finishes with `resumeAt` (or ends the run).
-// Handling: every error, and the normal end, are fatal.
+// Unarmed: every error ends the run with the fatal report (FatalEnd). Armed:
+// an error numbered up to 255 goes to the handler, which returns its
+// decision: resume at a place, or end the run with that error's report at
+// the statement that raised it. While the handler runs the trap is handling:
+// an error the handler raises ends the run with the report of that error.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <source_location>
 
 #include "errors/run_error.h"
 
 namespace kelpod3 {
 
-// A place where the program resumes after handling an error, and where the
-// program met an error. The program defines its own places and origins; the
-// trap only hands them back and on.
+// A place where the program resumes after handling an error. The program
+// defines its own places; the trap only hands them back.
 using Place = int;
-using Origin = int;
 
-// An error on its way to the trap: a raised one (`kRaised`), or one that a
-// statement returned as a value, with that statement's origin.
-constexpr Origin kRaised = 0;
-struct TrappedError {
-  RunError error;
-  Origin origin = kRaised;
+// What a handler decided for the error it was handed.
+struct TrapDecision {
+  static TrapDecision resumeAt(Place place) { return {place}; }
+  static TrapDecision endRun() { return {std::nullopt}; }
+  std::optional<Place> resume;  // nothing: end the run with the error's report
 };
 
 // The address of a failing statement as the fatal report shows it: a 16-bit
@@ -34,7 +34,8 @@ struct CodePlace {
   static CodePlace of(const std::source_location& where);
 };
 
-// Thrown when the run must end with the fatal report of `number`.
+// Thrown by the trap alone, when the run must end with the fatal report of
+// `number`; only runToEnd (run/run_end.h) catches it.
 struct FatalEnd {
   std::uint16_t number;
   CodePlace place;
@@ -42,29 +43,18 @@ struct FatalEnd {
 
 class ErrorTrap {
  public:
-  using Handler = std::function<Place(const TrappedError&)>;
+  using Handler = std::function<TrapDecision(const RunError&)>;
 
   void armTrap(Handler handler) { handler_ = std::move(handler); }
   bool armed() const { return static_cast<bool>(handler_); }
   bool handling() const { return handling_; }
-  std::int16_t errorNumber() const { return static_cast<std::int16_t>(currentError_); }
+  // The number of the error being handled; 0 when none is.
+  std::uint16_t errorNumber() const { return handling_ ? handled_.number : 0; }
 
-  // Armed and not handling, for a number up to 255: the handler runs and the
-  // place it resumes at is returned. Otherwise FatalEnd is thrown, and so it
-  // is for an error that the handler raises (its own number).
-  Place route(const TrappedError& trapped);
-
-  // Ends the handling and returns `place`; error 20 when nothing is handled.
-  Place resumeAt(Place place);
-
-  // For a handler that does not take the error it is handling: ends the run
-  // with the fatal report of that error at the statement that raised it, as
-  // if no trap had been armed.
-  [[noreturn]] void endWithHandledError();
-
-  // The normal end: error 19 while an error is still being handled. Its
-  // place is the address of a failure while the channels are closed.
-  void endRun(const std::source_location& where = std::source_location::current());
+  // Hands `error` to the handler when the trap is armed and not handling and
+  // the number is at most 255, and returns the place the handler resumes at.
+  // Every other way ends the run: FatalEnd is thrown.
+  Place route(const RunError& error);
 
   // From here on nothing is trapped: the run is ending.
   void beginTermination() { handling_ = true; }
@@ -78,7 +68,7 @@ class ErrorTrap {
 
   Handler handler_;
   bool handling_ = false;
-  std::uint16_t currentError_ = 0;
+  RunError handled_{0};
   CodePlace handledPlace_;  // where the error being handled was raised
   std::source_location statement_;
 };

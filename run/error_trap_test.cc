@@ -10,7 +10,7 @@ namespace {
 constexpr Place kResumed = 7;
 
 enum class State { Unarmed, Armed, Handling };
-enum class Event { Error5, Error300, ResumeAt, EndRun, ArmAgain };
+enum class Event { Error5, Error300, ArmAgain };
 
 // What an event did: the place the handler resumed at, or the fatal end.
 struct Outcome {
@@ -24,25 +24,26 @@ State stateOf(const ErrorTrap& trap) {
   return trap.armed() ? State::Armed : State::Unarmed;
 }
 
-// Brings a trap into `state`; its handler records what it saw and resumes.
+// A handler that records the number it was handed and resumes.
+ErrorTrap::Handler resumingHandler(std::optional<int>& handled) {
+  return [&handled](const RunError& error) {
+    handled = error.number;
+    return TrapDecision::resumeAt(kResumed);
+  };
+}
+
+// Brings a trap into `state`. A handler left by an exception that is no
+// numbered error (a break, say) leaves the trap handling.
 void enter(ErrorTrap& trap, State state, std::optional<int>& handled) {
   if (state == State::Unarmed) return;
-  trap.armTrap([&trap, &handled](const TrappedError& trapped) {
-    handled = trapped.error.number;
-    return trap.resumeAt(kResumed);
-  });
   if (state == State::Handling) {
-    // A handler that leaves without resuming keeps the trap handling.
-    trap.armTrap([](const TrappedError&) -> Place { throw 0; });
+    trap.armTrap([](const RunError&) -> TrapDecision { throw 0; });
     try {
-      trap.route({RunError{53}});
+      trap.route({53});
     } catch (int) {
     }
-    trap.armTrap([&trap, &handled](const TrappedError& trapped) {
-      handled = trapped.error.number;
-      return trap.resumeAt(kResumed);
-    });
   }
+  trap.armTrap(resumingHandler(handled));
 }
 
 Outcome apply(ErrorTrap& trap, Event event) {
@@ -50,27 +51,13 @@ Outcome apply(ErrorTrap& trap, Event event) {
   try {
     switch (event) {
       case Event::Error5:
-        outcome.resumedAt = trap.route({RunError{5}});
+        outcome.resumedAt = trap.route({5});
         break;
       case Event::Error300:
-        outcome.resumedAt = trap.route({RunError{300}});
-        break;
-      case Event::ResumeAt:
-        try {
-          outcome.resumedAt = trap.resumeAt(kResumed);
-        } catch (const RunError& error) {
-          outcome.resumedAt = trap.route({error});
-        }
-        break;
-      case Event::EndRun:
-        try {
-          trap.endRun();
-        } catch (const RunError& error) {
-          outcome.resumedAt = trap.route({error});
-        }
+        outcome.resumedAt = trap.route({300});
         break;
       case Event::ArmAgain:
-        trap.armTrap([](const TrappedError&) { return Place{99}; });
+        trap.armTrap([](const RunError&) { return TrapDecision::resumeAt(99); });
         break;
     }
   } catch (const FatalEnd& end) {
@@ -93,17 +80,11 @@ TEST(ErrorTrapTest, StateByEvent) {
   const Row rows[] = {
       {State::Unarmed, Event::Error5, {}, 5, {}, State::Unarmed},
       {State::Unarmed, Event::Error300, {}, 300, {}, State::Unarmed},
-      {State::Unarmed, Event::ResumeAt, {}, 20, {}, State::Unarmed},
-      {State::Unarmed, Event::EndRun, {}, {}, {}, State::Unarmed},
       {State::Unarmed, Event::ArmAgain, {}, {}, {}, State::Armed},
       {State::Armed, Event::Error5, 5, {}, kResumed, State::Armed},
       {State::Armed, Event::Error300, {}, 300, {}, State::Armed},
-      {State::Armed, Event::ResumeAt, 20, {}, kResumed, State::Armed},
-      {State::Armed, Event::EndRun, {}, {}, {}, State::Armed},
       {State::Armed, Event::ArmAgain, {}, {}, {}, State::Armed},
       {State::Handling, Event::Error5, {}, 5, {}, State::Armed},
-      {State::Handling, Event::ResumeAt, {}, {}, kResumed, State::Armed},
-      {State::Handling, Event::EndRun, {}, 19, {}, State::Armed},
       {State::Handling, Event::ArmAgain, {}, {}, {}, State::Handling},
   };
   for (const Row& row : rows) {
@@ -123,37 +104,36 @@ TEST(ErrorTrapTest, StateByEvent) {
 TEST(ErrorTrapTest, ErrorNumberLastsForTheHandlingOnly) {
   ErrorTrap trap;
   EXPECT_EQ(trap.errorNumber(), 0);
-  std::int16_t seen = 0;
-  trap.armTrap([&](const TrappedError&) {
+  std::uint16_t seen = 0;
+  trap.armTrap([&](const RunError&) {
     seen = trap.errorNumber();
-    return trap.resumeAt(kResumed);
+    return TrapDecision::resumeAt(kResumed);
   });
-  EXPECT_EQ(trap.route({RunError{76}}), kResumed);
+  EXPECT_EQ(trap.route({76}), kResumed);
   EXPECT_EQ(seen, 76);
   EXPECT_EQ(trap.errorNumber(), 0);
 }
 
 TEST(ErrorTrapTest, TheHandlerGetsTheErrorWithItsOrigin) {
-  constexpr Origin kReturnedByAStatement = 3;
   ErrorTrap trap;
-  std::optional<TrappedError> seen;
-  trap.armTrap([&](const TrappedError& trapped) {
-    seen = trapped;
-    return trap.resumeAt(kResumed);
+  std::optional<RunError> seen;
+  trap.armTrap([&](const RunError& error) {
+    seen = error;
+    return TrapDecision::resumeAt(kResumed);
   });
-  for (const Origin origin : {kRaised, kReturnedByAStatement}) {
-    EXPECT_EQ(trap.route({RunError{75}, origin}), kResumed);
+  for (const ErrorOrigin origin : {ErrorOrigin::Statement, ErrorOrigin::TrialOpen}) {
+    EXPECT_EQ(trap.route({75, origin}), kResumed);
     ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->error.number, 75);
+    EXPECT_EQ(seen->number, 75);
     EXPECT_EQ(seen->origin, origin);
   }
 }
 
 TEST(ErrorTrapTest, AnErrorInsideTheHandlerIsReportedInsteadOfTheHandledOne) {
   ErrorTrap trap;
-  trap.armTrap([](const TrappedError&) -> Place { raiseError(Error::DiskFull); });
+  trap.armTrap([](const RunError&) -> TrapDecision { raiseError(Error::DiskFull); });
   try {
-    trap.route({RunError{53}});
+    trap.route({53});
     FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.number, 61);
@@ -172,24 +152,24 @@ TEST(ErrorTrapTest, TheReportNamesTheStatementThatFailed) {
   EXPECT_NE(atFirst.offset, atSecond.offset);
   EXPECT_EQ(atFirst.offset, first.line());
   try {
-    trap.route({RunError{5}});
+    trap.route({5});
     FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.place.offset, atSecond.offset);
   }
 }
 
-TEST(ErrorTrapTest, AHandlerThatLeavesTheErrorReportsItWhereItWasRaised) {
+TEST(ErrorTrapTest, AHandlerThatEndsTheRunReportsTheErrorWhereItWasRaised) {
   ErrorTrap trap;
   auto failing = std::source_location::current();
   auto handler = std::source_location::current();
-  trap.armTrap([&](const TrappedError&) -> Place {
+  trap.armTrap([&](const RunError&) {
     trap.noteStatement(handler);
-    trap.endWithHandledError();
+    return TrapDecision::endRun();
   });
   trap.noteStatement(failing);
   try {
-    trap.route({RunError{62}});
+    trap.route({62});
     FAIL() << "the run should end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.number, 62);

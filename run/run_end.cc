@@ -106,24 +106,27 @@ int signalStatus(int signal) {
   return 128 + signal;
 }
 
-int runToEnd(Runtime& runtime, const std::function<void()>& program) {
+int runToEnd(Runtime& runtime, const std::function<void()>& program,
+             const std::function<void(const RunEnd&)>& noteEnd) {
   int status = 0;
   int endSignal = 0;
   bool promptWanted = false;
   try {
     startThreads(runtime);
     program();
-  } catch (const FatalEnd& end) {
-    writeFatalReport(runtime.console, end.number, end.place);
-    status = end.number;
+  } catch (const FatalEnd& fatal) {
+    if (noteEnd) noteEnd({EndKind::Fatal, fatal.number, 0});
+    writeFatalReport(runtime.console, fatal.number, fatal.place);
+    status = fatal.number;
     promptWanted = true;
-  } catch (const BreakEnd& end) {
+  } catch (const BreakEnd& broken) {
+    if (noteEnd) noteEnd({EndKind::Break, 0, broken.signal});
     runtime.keyboard.discardKeys();
     runtime.console.writeBytes("*Break*");
-    endSignal = end.signal;
-    status = signalStatus(end.signal);
+    endSignal = broken.signal;
+    status = signalStatus(broken.signal);
     // After SIGTERM or SIGHUP nobody is there to answer a prompt.
-    promptWanted = end.signal == SIGINT;
+    promptWanted = broken.signal == SIGINT;
   } catch (const std::bad_alloc&) {
     writeInternalFailure(runtime.console, "the host refused memory.");
     status = kInternalFailureStatus;

@@ -16,10 +16,23 @@ namespace kelpod3 {
 constexpr int kInternalFailureStatus = 255;
 int signalStatus(int signal);
 
+// How a run came to its end, as runToEnd decides it from what the program
+// ended with: its return, FatalEnd (`number`), BreakEnd (`signal`), or any
+// other exception.
+enum class EndKind { Normal, Fatal, Break, InternalFailure };
+struct RunEnd {
+  EndKind kind = EndKind::Normal;
+  std::uint16_t number = 0;  // Fatal: the reported error
+  int signal = 0;            // Break: the break key's SIGINT or another signal
+};
+
 // Runs `program` under the keyboard watch and ends the run; returns the exit
-// status: 0, the reported error's number, 128 + a signal, or 255. A run ended
-// by a signal ends the process by it (Host::endBySignal) when everything is
-// put back; the status is returned only where the host does not end there.
-int runToEnd(Runtime& runtime, const std::function<void()>& program);
+// status: 0, the reported error's number, 128 + a signal, or 255. Once the
+// end is decided, and before anything is closed, `noteEnd` may add to the
+// notes what the program knows of it. A run ended by a signal ends the
+// process by it (Host::endBySignal) when everything is put back; the status
+// is returned only where the host does not end there.
+int runToEnd(Runtime& runtime, const std::function<void()>& program,
+             const std::function<void(const RunEnd&)>& noteEnd = {});
 
 }  // namespace kelpod3

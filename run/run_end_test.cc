@@ -29,7 +29,7 @@ class RunEndTest : public testing::Test {
     try {
       throw RunError{static_cast<std::uint16_t>(number)};
     } catch (const RunError& error) {
-      runtime.trap.route(TrappedError{error});
+      runtime.trap.route(error);
     }
   }
 
@@ -40,7 +40,6 @@ TEST_F(RunEndTest, NormalEndClosesEverythingWithStatusZero) {
   int status = end([](Runtime& runtime) {
     runtime.channels.openOutput(2, "OUT.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "kept");
-    runtime.trap.endRun();
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(host.contents("/run/OUT.TXT"), "kept\r\n");
@@ -65,22 +64,38 @@ TEST_F(RunEndTest, NumbersWithoutARowAreUnprintable) {
   EXPECT_EQ(host.output().substr(0, 21), "\r\nUnprintable error i");
 }
 
-TEST_F(RunEndTest, EndWhileHandlingReportsNoResume) {
-  int status = end([](Runtime& runtime) {
-    runtime.trap.armTrap([](const TrappedError&) { return Place{1}; });
-    try {
-      raiseError(Error::FileNotFound);
-    } catch (const RunError& error) {
-      runtime.trap.route(TrappedError{error});  // the handler leaves without resuming
-    }
-    try {
-      runtime.trap.endRun();
-    } catch (const RunError& error) {
-      runtime.trap.route(TrappedError{error});
-    }
-  });
-  EXPECT_EQ(status, 19);
-  EXPECT_EQ(host.output().substr(0, 11), "\r\nNo RESUME");
+TEST_F(RunEndTest, TheProgramNotesTheEndBeforeAnythingIsClosed) {
+  struct Case {
+    int signal;  // 0: the handler ends the run with the error it was handed
+    EndKind kind;
+    int number;
+  };
+  for (const Case& c : {Case{0, EndKind::Fatal, 62}, Case{SIGTERM, EndKind::Break, 0}}) {
+    SCOPED_TRACE(c.signal);
+    std::optional<RunEnd> noted;
+    std::string outputWhenNoted;
+    Runtime runtime(host);
+    runToEnd(
+        runtime,
+        [&] {
+          runtime.channels.openOutput(2, "OUT.TXT");
+          runtime.trap.armTrap([](const RunError&) { return TrapDecision::endRun(); });
+          if (c.signal) host.raiseSignal(c.signal);
+          runtime.statementCheck();
+          fail(runtime, 62);
+        },
+        [&](const RunEnd& end) {
+          noted = end;
+          outputWhenNoted = host.output();
+          EXPECT_EQ(host.openHandleCount(), 1);
+        });
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->kind, c.kind);
+    EXPECT_EQ(noted->number, c.number);
+    EXPECT_EQ(noted->signal, c.signal);
+    EXPECT_EQ(outputWhenNoted, "");
+    host.clearOutput();
+  }
 }
 
 TEST_F(RunEndTest, FailedStartKeepsOldContentsButAStartedScanDoesNot) {
@@ -104,7 +119,6 @@ TEST_F(RunEndTest, AnErrorWhileClosingIsReportedAndTheOtherChannelsStillClose) {
     runtime.printer.printLine(PrintTarget::channel(2), "aaaa");
     runtime.printer.printLine(PrintTarget::channel(3), "bbbb");
     host.faults.diskSpace = 3;  // A.TXT gets 3 of its 6 bytes, B.TXT none
-    runtime.trap.endRun();
   });
   EXPECT_EQ(status, 61);
   EXPECT_EQ(host.contents("/run/A.TXT"), "aaa");
@@ -143,7 +157,7 @@ TEST_F(RunEndTest, PoliteKillsEndLikeABreakWithTheirOwnStatus) {
 }
 
 TEST_F(RunEndTest, OnlyASignalEndsTheProcessByASignal) {
-  EXPECT_EQ(end([](Runtime& runtime) { runtime.trap.endRun(); }), 0);
+  EXPECT_EQ(end([](Runtime&) {}), 0);
   EXPECT_EQ(end([](Runtime& runtime) { fail(runtime, 53); }), 53);
   EXPECT_EQ(end([](Runtime&) { throw std::bad_alloc(); }), kInternalFailureStatus);
   EXPECT_EQ(host.endedBySignal(), 0);
@@ -152,7 +166,7 @@ TEST_F(RunEndTest, OnlyASignalEndsTheProcessByASignal) {
 // The notes go to standard error at the end, whatever the end; a run without
 // any writes nothing there.
 TEST_F(RunEndTest, NotesAreWrittenOnStandardErrorAtTheEnd) {
-  end([](Runtime& runtime) { runtime.trap.endRun(); });
+  end([](Runtime&) {});
   EXPECT_EQ(host.errorOutput(), "");
 
   host.setEnvironment("KELPOD3_DRIVE_d", "/run");
@@ -168,7 +182,6 @@ TEST_F(RunEndTest, NotesAreWrittenOnStandardErrorAtTheEnd) {
     end([](Runtime& runtime) {
       runtime.notes.add("a later note");
       runtime.statementCheck();
-      runtime.trap.endRun();
     });
     EXPECT_EQ(host.errorOutput(), expected);
   }
@@ -319,7 +332,6 @@ TEST_F(RunEndTest, FailingStandardOutputGetsANote) {
       runtime.channels.openOutput(2, "OUT.TXT");
       runtime.printer.printLine(PrintTarget::console(), Text(std::string(9000, 'x')));
       runtime.printer.printLine(PrintTarget::channel(2), "kept");
-      runtime.trap.endRun();
     });
   };
   host.terminal.failOutput(HostStatus::NoSpace);
@@ -354,7 +366,6 @@ TEST_F(RunEndTest, ASignalDuringTheClosingEndsTheProcessByIt) {
     runtime.channels.openOutput(2, "OUT.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "kept");
     host.raiseSignal(SIGHUP);
-    runtime.trap.endRun();
   });
   EXPECT_EQ(status, signalStatus(SIGHUP));
   EXPECT_EQ(host.endedBySignal(), SIGHUP);

@@ -1,17 +1,15 @@
 // Everything a run of the program uses besides its own data: the host, the
-// console, the channels, the printer, the error trap, the keyboard watch and
-// the notes, with the statement check that runs before every statement of the
-// program. Making it reads the drive table (OutsideDriveC) and opens nothing.
+// console, the channels, the printer, the error trap, the keyboard watch, the
+// statement check that runs before every statement of the program, and the
+// notes. Making it reads the drive table (OutsideDriveC) and opens nothing.
 #pragma once
 
-#include <source_location>
-
-#include "errors/break_end.h"
 #include "files/channels.h"
 #include "host/host.h"
 #include "run/error_trap.h"
 #include "run/keyboard_watch.h"
 #include "run/notes.h"
+#include "run/statement_check.h"
 #include "screen/console.h"
 #include "screen/printer.h"
 
@@ -20,14 +18,6 @@ namespace kelpod3 {
 class Runtime {
  public:
   explicit Runtime(Host& platform);
-
-  // Notes the statement about to run and reacts to the keyboard: throws
-  // BreakEnd when the run must end. Inline: it runs before every statement,
-  // and mostly there is nothing to react to.
-  void statementCheck(std::source_location where = std::source_location::current()) {
-    trap.noteStatement(where);
-    if (int signal = keyboard.takeEvents()) throw BreakEnd{signal};
-  }
 
   // The scan over the listing has begun: from now on an end of the run keeps
   // what the outputs received instead of their old contents.
@@ -40,6 +30,7 @@ class Runtime {
   Printer printer;
   ErrorTrap trap;
   KeyboardWatch keyboard;
+  StatementCheck statementCheck{trap, keyboard};
   Notes notes;
 
  private:
