@@ -2,8 +2,8 @@
 
 namespace kelpod3 {
 
-void raiseError(Error error) {
-  throw RunError{numberOf(error)};
+void raiseError(Error error, ErrorOrigin origin) {
+  throw RunError{numberOf(error), origin};
 }
 
 std::string_view messageText(int number) {

@@ -32,10 +32,12 @@ enum class Error : std::uint16_t {
   PathNotFound = 76,
 };
 
-// Where an error arose: raised by a statement, or returned as a value by an
+// Where an error arose: raised by a statement; returned as a value by an
 // open that reports its failure instead of raising it (Channels::tryOpenInput,
-// the file-list check's open).
-enum class ErrorOrigin : std::uint8_t { Statement, TrialOpen };
+// the file-list check's open); or raised by a wait of a stream that a pending
+// signal cut short, which the trap does not handle: the run ends by that
+// signal (run/run_end.h).
+enum class ErrorOrigin : std::uint8_t { Statement, TrialOpen, InterruptedWait };
 
 // The one shape of a run-time error, from where it arises to the error trap.
 // The number is that of an `Error`, or any other number a caller raised (it
@@ -51,7 +53,7 @@ constexpr std::uint16_t numberOf(Error error) {
 }
 
 // Abandons the statement in progress with `error`.
-[[noreturn]] void raiseError(Error error);
+[[noreturn]] void raiseError(Error error, ErrorOrigin origin = ErrorOrigin::Statement);
 
 // The message of an error number; "Unprintable error" for a number without
 // a row of its own, 255 included.

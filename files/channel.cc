@@ -20,7 +20,7 @@ std::string_view Channel::refill() {
     return std::string_view(buffer_.data(), 1);
   }
   const HostResult<std::size_t> read = host_.readFile(handle, buffer_.data(), capacity_);
-  if (read.status == HostStatus::Interrupted) endByPendingSignal(host_);
+  if (read.status == HostStatus::Interrupted) raiseInterruptedWait();
   if (!read.ok()) raiseError(refusalError(read.status));
   return std::string_view(buffer_.data(), read.value);
 }

@@ -310,6 +310,7 @@ std::optional<RunError> Channels::tryOpenInput(std::int16_t number, const Text& 
     if (missing) return RunError{numberOf(*missing), ErrorOrigin::TrialOpen};
     return std::nullopt;
   } catch (const RunError& error) {
+    if (error.origin == ErrorOrigin::InterruptedWait) throw;
     return RunError{error.number, ErrorOrigin::TrialOpen};
   }
 }

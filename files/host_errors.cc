@@ -1,7 +1,5 @@
 #include "files/host_errors.h"
 
-#include "errors/break_end.h"
-
 namespace kelpod3 {
 
 Error refusalError(HostStatus status) {
@@ -38,9 +36,8 @@ Error createError(HostStatus status) {
   }
 }
 
-void endByPendingSignal(Host& host) {
-  if (const int signal = host.takeSignal()) throw BreakEnd{signal};
-  raiseError(Error::DeviceIoError);
+void raiseInterruptedWait() {
+  raiseError(Error::DeviceIoError, ErrorOrigin::InterruptedWait);
 }
 
 }  // namespace kelpod3

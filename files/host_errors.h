@@ -21,15 +21,16 @@ Error openError(HostStatus status, Error otherwise);
 // 53 when the host reports it missing, else as an open (75 otherwise).
 Error createError(HostStatus status);
 
-// A wait cut short by a pending signal (Interrupted): ends the run by that
-// signal, as the statement check would (BreakEnd). Should no signal be
-// pending after all, the wait is a failure of the device (57).
-[[noreturn]] void endByPendingSignal(Host& host);
+// A wait cut short by a pending signal (Interrupted): abandons the statement
+// with error 57 of origin InterruptedWait, which the run layer turns into the
+// end by that signal (or, should no signal be pending after all, the report
+// of the device's failure).
+[[noreturn]] void raiseInterruptedWait();
 
-// Ends the run at once when a signal is pending: the check of a loop over
-// input bytes, made once a block.
+// Abandons the statement at once when a signal is pending: the check of a
+// loop over input bytes, made once a block.
 inline void endIfSignalled(Host& host) {
-  if (host.signalPending()) endByPendingSignal(host);
+  if (host.signalPending()) raiseInterruptedWait();
 }
 
 }  // namespace kelpod3

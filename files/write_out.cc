@@ -19,7 +19,7 @@ std::optional<Error> writeToFile(Host& host, Channel& channel) {
       host.writeFile(channel.handle, bytes.data(), bytes.size());
   if (written.status == HostStatus::Interrupted) {
     channel.dropWritten(written.value);
-    endByPendingSignal(host);
+    raiseInterruptedWait();
   }
   if (written.status == HostStatus::Stalled) {
     channel.emptyBuffer();

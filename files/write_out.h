@@ -5,8 +5,8 @@
 // A character device reports either failure as 57. A stream that stalls
 // until the closing's limit has its bytes given up (57, as for any device
 // that takes no more); one whose wait a pending signal cut short keeps the
-// bytes it did not take waiting for the closing, and the run ends by that
-// signal (BreakEnd).
+// bytes it did not take waiting for the closing, and the statement is
+// abandoned for the run to end by that signal (files/host_errors.h).
 #pragma once
 
 #include <optional>

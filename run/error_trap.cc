@@ -18,6 +18,7 @@ CodePlace CodePlace::of(const std::source_location& where) {
 }
 
 Place ErrorTrap::route(const RunError& error) {
+  if (error.origin == ErrorOrigin::InterruptedWait) throw error;
   if (handling_ || error.number > 255 || !handler_) endFatally(error.number, statementPlace());
   handling_ = true;
   handled_ = error;

@@ -53,7 +53,9 @@ class ErrorTrap {
 
   // Hands `error` to the handler when the trap is armed and not handling and
   // the number is at most 255, and returns the place the handler resumes at.
-  // Every other way ends the run: FatalEnd is thrown.
+  // Every other way ends the run: FatalEnd is thrown; but the error of a wait
+  // that a signal cut short is thrown on as it is, for runToEnd to end the
+  // run by that signal.
   Place route(const RunError& error);
 
   // From here on nothing is trapped: the run is ending.

@@ -178,6 +178,28 @@ TEST(ErrorTrapTest, AHandlerThatEndsTheRunReportsTheErrorWhereItWasRaised) {
   EXPECT_FALSE(trap.handling());
 }
 
+TEST(ErrorTrapTest, AWaitThatASignalCutShortPassesThroughArmedOrNot) {
+  for (const bool armed : {false, true}) {
+    SCOPED_TRACE(armed);
+    ErrorTrap trap;
+    bool handled = false;
+    if (armed) {
+      trap.armTrap([&](const RunError&) {
+        handled = true;
+        return TrapDecision::resumeAt(kResumed);
+      });
+    }
+    try {
+      trap.route({57, ErrorOrigin::InterruptedWait});
+      FAIL() << "the error should pass on";
+    } catch (const RunError& passed) {
+      EXPECT_EQ(passed.origin, ErrorOrigin::InterruptedWait);
+    }
+    EXPECT_FALSE(handled);
+    EXPECT_FALSE(trap.handling());
+  }
+}
+
 TEST(MessageTextTest, RowsAndUnprintable) {
   EXPECT_EQ(messageText(53), "File not found");
   EXPECT_EQ(messageText(76), "Path not found");

@@ -100,6 +100,29 @@ void noteOutputLoss(Runtime& runtime) {
   }
 }
 
+// The one place where the end of a run is decided: from what the program
+// ended with. A wait of a stream that a signal cut short comes as the error
+// the files layer raised for it (ErrorTrap::route passes it on): the end by
+// that signal, or error 57 when no signal is pending after all.
+RunEnd endOf(Runtime& runtime, const std::function<void()>& program) {
+  try {
+    startThreads(runtime);
+    program();
+    return {};
+  } catch (const FatalEnd& fatal) {
+    return {EndKind::Fatal, fatal.number, fatal.place, 0, {}};
+  } catch (const BreakEnd& broken) {
+    return {EndKind::Break, 0, {}, broken.signal, {}};
+  } catch (const RunError& cut) {
+    if (const int signal = runtime.host.takeSignal()) return {EndKind::Break, 0, {}, signal, {}};
+    return {EndKind::Fatal, cut.number, runtime.trap.statementPlace(), 0, {}};
+  } catch (const std::bad_alloc&) {
+    return {EndKind::InternalFailure, 0, {}, 0, "the host refused memory."};
+  } catch (const std::exception& failure) {
+    return {EndKind::InternalFailure, 0, {}, 0, failure.what()};
+  }
+}
+
 }  // namespace
 
 int signalStatus(int signal) {
@@ -108,31 +131,31 @@ int signalStatus(int signal) {
 
 int runToEnd(Runtime& runtime, const std::function<void()>& program,
              const std::function<void(const RunEnd&)>& noteEnd) {
+  const RunEnd end = endOf(runtime, program);
+  if (noteEnd && end.kind != EndKind::Normal) noteEnd(end);
   int status = 0;
   int endSignal = 0;
   bool promptWanted = false;
-  try {
-    startThreads(runtime);
-    program();
-  } catch (const FatalEnd& fatal) {
-    if (noteEnd) noteEnd({EndKind::Fatal, fatal.number, 0});
-    writeFatalReport(runtime.console, fatal.number, fatal.place);
-    status = fatal.number;
-    promptWanted = true;
-  } catch (const BreakEnd& broken) {
-    if (noteEnd) noteEnd({EndKind::Break, 0, broken.signal});
-    runtime.keyboard.discardKeys();
-    runtime.console.writeBytes("*Break*");
-    endSignal = broken.signal;
-    status = signalStatus(broken.signal);
-    // After SIGTERM or SIGHUP nobody is there to answer a prompt.
-    promptWanted = broken.signal == SIGINT;
-  } catch (const std::bad_alloc&) {
-    writeInternalFailure(runtime.console, "the host refused memory.");
-    status = kInternalFailureStatus;
-  } catch (const std::exception& failure) {
-    writeInternalFailure(runtime.console, failure.what());
-    status = kInternalFailureStatus;
+  switch (end.kind) {
+    case EndKind::Normal:
+      break;
+    case EndKind::Fatal:
+      writeFatalReport(runtime.console, end.number, end.place);
+      status = end.number;
+      promptWanted = true;
+      break;
+    case EndKind::Break:
+      runtime.keyboard.discardKeys();
+      runtime.console.writeBytes("*Break*");
+      endSignal = end.signal;
+      status = signalStatus(end.signal);
+      // After SIGTERM or SIGHUP nobody is there to answer a prompt.
+      promptWanted = end.signal == SIGINT;
+      break;
+    case EndKind::InternalFailure:
+      writeInternalFailure(runtime.console, end.failure.c_str());
+      status = kInternalFailureStatus;
+      break;
   }
 
   runtime.trap.beginTermination();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "run/runtime.h"
 
@@ -17,13 +18,16 @@ constexpr int kInternalFailureStatus = 255;
 int signalStatus(int signal);
 
 // How a run came to its end, as runToEnd decides it from what the program
-// ended with: its return, FatalEnd (`number`), BreakEnd (`signal`), or any
-// other exception.
+// ended with: its return, FatalEnd (the trap's), BreakEnd (a statement
+// check's), the error of a wait that a signal cut short, or any other
+// exception (an internal failure).
 enum class EndKind { Normal, Fatal, Break, InternalFailure };
 struct RunEnd {
   EndKind kind = EndKind::Normal;
   std::uint16_t number = 0;  // Fatal: the reported error
+  CodePlace place;           // Fatal: the address in the report
   int signal = 0;            // Break: the break key's SIGINT or another signal
+  std::string failure;       // InternalFailure: what went wrong
 };
 
 // Runs `program` under the keyboard watch and ends the run; returns the exit

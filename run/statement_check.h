@@ -7,7 +7,7 @@
 
 #include <source_location>
 
-#include "errors/break_end.h"
+#include "run/break_end.h"
 #include "run/error_trap.h"
 #include "run/keyboard_watch.h"
 
