@@ -9,14 +9,21 @@
 # then RUNS rounds of all three in turn, checks that every run wrote the same
 # area file, request file, log and standard output as the first run of that
 # size (so across tools and shapes), and prints the medians of wall, user and
-# system time and peak memory, the ratios to each floor, and the system calls
-# per area of one run of each by kind (strace -c -f).
+# system time, CPU time (user plus system) and peak memory, the ratios of wall
+# and of CPU time to each floor (medians of the ratios of paired rounds), the
+# system calls per area of one run of each by kind (strace -c -f), and the
+# instructions per area of each tool on the tree of INSTRUCTIONS_AREAS areas
+# (perf stat where the machine has counters, else callgrind). The machine's
+# load is printed with every table. The targets are judged only on medians of
+# at least 5 rounds.
 #
 # Settings (environment): BENCH_DIR (default /tmp/kelpod3-bench), RUNS
 # (default 5), SEED (default 1), SHAPES (default "exact lowerparents lower"),
 # TOOLS (default "kelpod3 job_floor required_floor"), STRACE (default 1; 0
-# leaves the system-call counts out), MICRO (default 0; 1 also builds and runs
-# the microbenchmarks).
+# leaves the system-call counts out), INSTRUCTIONS (default auto: perf, else
+# callgrind; perf, callgrind, or 0 to leave the counts out),
+# INSTRUCTIONS_AREAS (default 10000), MICRO (default 0; 1 also builds and
+# runs the microbenchmarks).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +34,9 @@ read -r -a shapes <<<"${SHAPES:-exact lowerparents lower}"
 read -r -a tools <<<"${TOOLS:-kelpod3 job_floor required_floor}"
 use_strace=${STRACE:-1}
 use_micro=${MICRO:-0}
+counter=${INSTRUCTIONS:-auto}
+counted_areas=${INSTRUCTIONS_AREAS:-10000}
+min_rounds=5
 sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
 outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
@@ -105,25 +115,36 @@ run_once() {
   check_outputs "$tool" "$work" "$tree" "$reference"
 }
 
+# Round by round, the CPU seconds (user plus system) of a timing report.
+cpu_column() { awk '{ printf "%.6f\n", $2 + $3 }' "$1"; }
+
+# The median over rounds of the ratio of one tool's time to a floor's in the
+# same round; the time is the wall time (wall) or the CPU time (cpu).
+paired_ratio() {
+  local kind=$1 times=$2 floor=$3
+  [[ -f $floor ]] || { echo -; return; }
+  awk -v kind="$kind" '
+    { t = kind == "wall" ? $1 : $2 + $3 }
+    FNR == NR { a[FNR] = t; next }
+    FNR in a && t > 0 { print a[FNR] / t }' "$times" "$floor" | median | awk '{ printf "%.3f", $1 }'
+}
+
 print_times() {
   local work=$1 tool
   local job=$work/job_floor.times required=$work/required_floor.times
-  printf '%-16s %9s %9s %9s %9s %10s %12s\n' tool "wall s" "user s" "sys s" "RSS MiB" "wall/job" "wall/required"
+  printf '%-15s %8s %8s %8s %8s %8s %9s %9s %9s %9s\n' tool "wall s" "user s" "sys s" "CPU s" \
+    "RSS MiB" "wall/job" "CPU/job" "wall/req" "CPU/req"
   for tool in "${tools[@]}"; do
-    local times=$work/$tool.times wall
-    wall=$(median_of "$times" 1)
-    printf '%-16s %9.4f %9.4f %9.4f %9.2f %10s %12s\n' "$tool" "$wall" \
-      "$(median_of "$times" 2)" "$(median_of "$times" 3)" \
-      "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
-      "$(ratio "$wall" "$job")" "$(ratio "$wall" "$required")"
+    local times=$work/$tool.times
+    printf '%-15s %8.4f %8.4f %8.4f %8.4f %8.2f %9s %9s %9s %9s\n' "$tool" \
+      "$(median_of "$times" 1)" "$(median_of "$times" 2)" "$(median_of "$times" 3)" \
+      "$(cpu_column "$times" | median)" "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
+      "$(paired_ratio wall "$times" "$job")" "$(paired_ratio cpu "$times" "$job")" \
+      "$(paired_ratio wall "$times" "$required")" "$(paired_ratio cpu "$times" "$required")"
   done
 }
 
-# The ratio of a wall time to the median wall time of a floor's report.
-ratio() {
-  [[ -f $2 ]] || { echo -; return; }
-  awk -v a="$1" -v b="$(median_of "$2" 1)" 'BEGIN { printf "%.3f", a / b }'
-}
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # One table of system calls per area by kind, a column per tool, from
 # strace -c; the kinds ordered by the calls of the first tool.
@@ -161,34 +182,122 @@ machine() {
     "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system"
 }
 
+# A verdict on a figure against its bound: met, NOT MET, or not judged when
+# the medians come from fewer rounds than the targets ask for.
+verdict() {
+  awk -v r="$1" -v bound="$2" -v rounds="$runs" -v least="$min_rounds" 'BEGIN {
+    if (rounds < least) printf "not judged (%d rounds, at least %d)", rounds, least
+    else print r <= bound ? "met" : "NOT MET" }'
+}
+
 # The targets of kelpod3 against the floors, for the sizes and shapes measured.
 summary() {
   [[ " ${tools[*]} " == *" kelpod3 "* ]] || return 0
   echo
-  echo "== Targets of kelpod3 =="
-  local areas shape
+  echo "== Targets of kelpod3 (medians of $runs rounds) =="
+  local areas shape kind
   for shape in "${shapes[@]}"; do
     for areas in "${sizes[@]}"; do
-      if [[ -n ${wall_of[required_floor,$areas,$shape]:-} ]]; then
-        awk -v a="${wall_of[kelpod3,$areas,$shape]}" -v b="${wall_of[required_floor,$areas,$shape]}" \
-          -v n="$areas" -v s="$shape" \
-          'BEGIN { r = a / b; printf "%-12s %8d areas: %.3f times the required floor (at most 1.15 from 100000 areas): %s\n", s, n, r, n < 100000 ? "no target" : r <= 1.15 ? "met" : "NOT MET" }'
-      fi
+      for kind in wall cpu; do
+        local r=${ratio_of[$kind,$areas,$shape]:--}
+        [[ $r != - ]] || continue
+        local judged="no target"
+        ((areas < 100000)) || judged=$(verdict "$r" 1.15)
+        printf '%-12s %8d areas: %-4s %s times the required floor (at most 1.15 from 100000 areas): %s\n' \
+          "$shape" "$areas" "$kind" "$r" "$judged"
+      done
       awk -v k="${rss_of[kelpod3,$areas,$shape]}" -v n="$areas" -v s="$shape" \
         'BEGIN { printf "%-12s %8d areas: largest peak memory %.2f MiB (under 8): %s\n", s, n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
     done
     if [[ -n ${wall_of[kelpod3,100000,$shape]:-} && -n ${wall_of[kelpod3,1000000,$shape]:-} ]]; then
-      awk -v a="${wall_of[kelpod3,1000000,$shape]}" -v b="${wall_of[kelpod3,100000,$shape]}" -v s="$shape" \
-        'BEGIN { r = a / b; printf "%-12s growth from 100000 to 1000000 areas: %.2f times (at most 11): %s\n", s, r, r <= 11 ? "met" : "NOT MET" }'
+      for kind in wall cpu; do
+        local growth
+        growth=$(awk -v a="${time_of[$kind,kelpod3,1000000,$shape]}" -v b="${time_of[$kind,kelpod3,100000,$shape]}" \
+          'BEGIN { printf "%.2f", a / b }')
+        printf '%-12s growth from 100000 to 1000000 areas: %-4s %s times (at most 11): %s\n' \
+          "$shape" "$kind" "$growth" "$(verdict "$growth" 11)"
+      done
     fi
+  done
+}
+
+# Whether perf counts this machine's user-space instructions.
+perf_counts() {
+  command -v perf >/dev/null &&
+    perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'
+}
+
+# The counter of instructions: perf where it counts, else callgrind; none when
+# neither is there or the counts are left out.
+choose_counter() {
+  case $counter in
+    0) echo none ;;
+    perf) perf_counts && echo perf || echo none ;;
+    callgrind) command -v valgrind >/dev/null && echo callgrind || echo none ;;
+    *) if perf_counts; then echo perf
+       elif command -v valgrind >/dev/null; then echo callgrind
+       else echo none; fi ;;
+  esac
+}
+
+# count_instructions COUNTER TOOL WORK TREE REFERENCE: the user-space
+# instructions of one run of the tool, after which its outputs are checked.
+count_instructions() {
+  local how=$1 tool=$2 work=$3 tree=$4 reference=$5 log=$3/$2.$1
+  rm -f "${outputs[@]/#/$tree/}"
+  case $how in
+    perf)
+      (cd "$tree" && KELPOD3_DRIVE_D=$tree perf stat -x, -e instructions:u -o "$log" \
+        "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null)
+      check_outputs "$tool" "$work" "$tree" "$reference"
+      awk -F, '/instructions/ { print $1 }' "$log" ;;
+    callgrind)
+      (cd "$tree" && KELPOD3_DRIVE_D=$tree valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+        "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null 2>"$log")
+      check_outputs "$tool" "$work" "$tree" "$reference"
+      awk '/Collected :/ { print $NF }' "$log" ;;
+  esac
+}
+
+# Instructions per area of each tool on the tree of counted_areas of each
+# shape: a figure that the machine's load does not move.
+print_instructions() {
+  local how shape tool
+  how=$(choose_counter)
+  if [[ $how == none ]]; then
+    [[ $counter == 0 ]] || echo "(no instruction counts: perf has no counters here and valgrind is not installed)"
+    return
+  fi
+  local reference=$bench_dir/reference-$counted_areas
+  [[ " ${sizes[*]} " == *" $counted_areas "* ]] || rm -rf "$reference"
+  for shape in "${shapes[@]}"; do
+    local tree work=$bench_dir/work-instructions-$shape required=
+    tree=$(tree_for "$counted_areas" "$shape")
+    rm -rf "$work"
+    mkdir -p "$work"
+    say "Counting instructions ($how), $counted_areas areas, shape $shape"
+    echo
+    echo "== Instructions per area ($how, user space, one run), $counted_areas areas, shape $shape =="
+    printf '%-15s %14s %10s\n' tool "per area" "/required"
+    local -A per_area=()
+    for tool in "${tools[@]}"; do
+      per_area[$tool]=$(count_instructions "$how" "$tool" "$work" "$tree" "$reference" |
+        awk -v n="$counted_areas" '{ printf "%.0f", $1 / n }')
+    done
+    for tool in "${tools[@]}"; do
+      printf '%-15s %14s %10s\n' "$tool" "${per_area[$tool]}" \
+        "$(awk -v a="${per_area[$tool]}" -v b="${per_area[required_floor]:-}" \
+          'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')"
+    done
   done
 }
 
 # measure AREAS SHAPE: the rounds, the table of times and the system calls.
 measure() {
   local areas=$1 shape=$2 tree work tool round
-  local reference=$bench_dir/reference-$areas
+  local reference=$bench_dir/reference-$areas start_load
   tree=$(tree_for "$areas" "$shape")
+  start_load=$(load)
   work=$bench_dir/work-$areas-$shape
   rm -rf "$work"
   mkdir -p "$work"
@@ -201,12 +310,18 @@ measure() {
   done
   echo
   echo "== $areas areas, shape $shape: $(tail -n 1 "$reference/stdout" | tr -d '\r' | sed 's/^ *//')," \
-    "medians of $runs runs =="
+    "medians of $runs runs; load average $start_load before, $(load) after =="
   print_times "$work"
   for tool in "${tools[@]}"; do
     wall_of[$tool,$areas,$shape]=$(median_of "$work/$tool.times" 1)
+    time_of[wall,$tool,$areas,$shape]=${wall_of[$tool,$areas,$shape]}
+    time_of[cpu,$tool,$areas,$shape]=$(cpu_column "$work/$tool.times" | median)
     rss_of[$tool,$areas,$shape]=$(max_of "$work/$tool.times" 4)
   done
+  if [[ -f $work/required_floor.times && -f $work/kelpod3.times ]]; then
+    ratio_of[wall,$areas,$shape]=$(paired_ratio wall "$work/kelpod3.times" "$work/required_floor.times")
+    ratio_of[cpu,$areas,$shape]=$(paired_ratio cpu "$work/kelpod3.times" "$work/required_floor.times")
+  fi
   if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
     echo
     echo "System calls per area of one run (strace -c -f; kinds of at least 0.001 per area):"
@@ -218,12 +333,13 @@ measure() {
 
 build_tools
 machine
-declare -A wall_of rss_of
+declare -A wall_of time_of ratio_of rss_of
 for areas in "${sizes[@]}"; do
   rm -rf "$bench_dir/reference-$areas"
   for shape in "${shapes[@]}"; do measure "$areas" "$shape"; done
 done
 
+print_instructions
 summary
 if [[ $use_micro == 1 ]]; then
   echo
