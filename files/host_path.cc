@@ -75,26 +75,57 @@ std::string dosFormOfUpper(std::string upper) {
   return upper;
 }
 
+// How `name` matches `component`: 0 by its exact name, 1 by its upper-case
+// form, 2 by its DOS form, -1 not at all; what comparing the keys that
+// Listing::offerKeys makes would tell, without making them.
+int matchRank(std::string_view name, std::string_view component) {
+  if (name == component) return 0;
+  const auto upperEquals = [](std::string_view host, std::string_view dos) {
+    return host.size() == dos.size() &&
+           std::equal(host.begin(), host.end(), dos.begin(),
+                      [](char h, char d) { return upperCase(h) == d; });
+  };
+  if (upperEquals(name, component)) return 1;
+  const std::size_t baseLength = std::min(name.find('.'), name.size());
+  if (baseLength <= kDosBaseLength || component.size() != name.size() + 1 ||
+      component[kDosBaseLength] != '.') {
+    return -1;
+  }
+  return upperEquals(name.substr(0, kDosBaseLength), component.substr(0, kDosBaseLength)) &&
+                 upperEquals(name.substr(kDosBaseLength), component.substr(kDosBaseLength + 1))
+             ? 2
+             : -1;
+}
+
 }  // namespace
 
 std::string dosForm(std::string_view hostName) {
   return dosFormOfUpper(upperCase(hostName));
 }
 
-HostPathMap::Listing::Listing(bool listable, std::size_t names) : listable_(listable) {
-  names_.reserve(names);
-  matches_.reserve(names);
-}
+HostPathMap::Listing::Listing(bool listable, std::vector<std::string> names)
+    : listable_(listable), names_(std::move(names)) {}
 
 void HostPathMap::Listing::add(std::string name) {
-  const auto index = static_cast<std::uint32_t>(names_.size());
-  std::string upper = upperCase(name);
+  names_.push_back(std::move(name));
+  if (indexed_) offerKeys(static_cast<std::uint32_t>(names_.size() - 1));
+}
+
+void HostPathMap::Listing::index() {
+  if (indexed_) return;
+  indexed_ = true;
+  matches_.reserve(names_.size());
+  for (std::uint32_t name = 0; name < names_.size(); ++name) offerKeys(name);
+}
+
+void HostPathMap::Listing::offerKeys(std::uint32_t name) {
+  const std::string& hostName = names_[name];
+  std::string upper = upperCase(hostName);
   std::string dos = dosFormOfUpper(upper);
-  bytes_ += sizeof(std::string) + name.size();
-  names_.push_back(name);
-  if (dos != upper) offer(std::move(dos), 2, index);
-  if (upper != name) offer(std::move(upper), 1, index);
-  offer(std::move(name), 0, index);
+  bytes_ += sizeof(std::string) + hostName.size();
+  if (dos != upper) offer(std::move(dos), 2, name);
+  if (upper != hostName) offer(std::move(upper), 1, name);
+  offer(hostName, 0, name);
 }
 
 void HostPathMap::Listing::offer(std::string key, int rank, std::uint32_t name) {
@@ -104,15 +135,28 @@ void HostPathMap::Listing::offer(std::string key, int rank, std::uint32_t name) 
     bytes_ += keyBytes;
     return;
   }
-  Match& held = found->second;
-  if (rank < held.rank || (rank == held.rank && names_[name] < names_[held.name])) {
-    held = Match{rank, name};
-  }
+  if (better(Match{rank, name}, found->second)) found->second = Match{rank, name};
 }
 
-const std::string* HostPathMap::Listing::find(const std::string& component) const {
+bool HostPathMap::Listing::better(Match match, Match held) const {
+  return match.rank < held.rank ||
+         (match.rank == held.rank && names_[match.name] < names_[held.name]);
+}
+
+const std::string* HostPathMap::Listing::find(std::string_view component) const {
+  if (!indexed_) return search(component);
   auto found = matches_.find(component);
   return found == matches_.end() ? nullptr : &names_[found->second.name];
+}
+
+// The best match name by name, for a listing without an index.
+const std::string* HostPathMap::Listing::search(std::string_view component) const {
+  std::optional<Match> best;
+  for (std::uint32_t name = 0; name < names_.size(); ++name) {
+    const int rank = matchRank(names_[name], component);
+    if (rank >= 0 && (!best || better(Match{rank, name}, *best))) best = Match{rank, name};
+  }
+  return best ? &names_[best->name] : nullptr;
 }
 
 HostPathMap::HostPathMap(Host& host, const Drives& drives)
@@ -250,9 +294,7 @@ std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
     return std::nullopt;
   }
-  Listing listing(names.ok(), names.value.size());
-  for (std::string& name : names.value) listing.add(std::move(name));
-  return listing;
+  return Listing(names.ok(), std::move(names.value));
 }
 
 HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::string& below) {
@@ -338,6 +380,7 @@ bool HostPathMap::giveWay() {
 }
 
 void HostPathMap::keepListing(Directory& directory, Listing listing) {
+  listing.index();
   if (listedBytes_ + listing.bytes() > kListingBudget) {
     for (auto& [key, remembered] : directories_) remembered.listing.reset();
     listedBytes_ = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,15 +83,20 @@ class HostPathMap {
   }
 
  private:
-  // One directory's names indexed by every key a component can match.
+  // One directory's names. A listing looked up once is searched name by
+  // name; one kept for the run is indexed by every key a component can match.
   class Listing {
    public:
-    // Room is made for `names` names.
-    Listing(bool listable, std::size_t names);
+    Listing(bool listable, std::vector<std::string> names);
     bool listable() const { return listable_; }
     void add(std::string name);
-    const std::string* find(const std::string& component) const;
-    // About the memory the listing holds.
+    // The name that `component` matches: the exact name, else the name of
+    // that upper-case form, else of that DOS form; the first in byte order
+    // among equal matches.
+    const std::string* find(std::string_view component) const;
+    // Builds the index of every name's keys, for a listing kept for the run.
+    void index();
+    // About the memory the indexed listing holds.
     std::size_t bytes() const { return bytes_; }
 
    private:
@@ -98,11 +104,22 @@ class HostPathMap {
       int rank;  // 0 exact name, 1 upper-case form, 2 DOS form
       std::uint32_t name;
     };
+    void offerKeys(std::uint32_t name);
     void offer(std::string key, int rank, std::uint32_t name);
+    bool better(Match match, Match held) const;
+    const std::string* search(std::string_view component) const;
 
     bool listable_;
+    bool indexed_ = false;
     std::vector<std::string> names_;
-    std::unordered_map<std::string, Match> matches_;
+    // Hashes keys and the components looked up alike, so a lookup copies none.
+    struct KeyHash {
+      using is_transparent = void;
+      std::size_t operator()(std::string_view key) const {
+        return std::hash<std::string_view>{}(key);
+      }
+    };
+    std::unordered_map<std::string, Match, KeyHash, std::equal_to<>> matches_;
     std::size_t bytes_ = 0;
   };
 

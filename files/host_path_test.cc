@@ -52,6 +52,8 @@ TEST(DosFormTest, FormsOfHostNames) {
   for (const Case& c : cases) EXPECT_EQ(dosForm(c.hostName), c.form) << c.hostName;
 }
 
+// The same rule whether the names are searched once (the directory that
+// holds a file) or indexed for the run (a directory that names pass through).
 TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {
   struct Case {
     std::vector<std::string> hostNames;
@@ -63,22 +65,35 @@ TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {
       {{"files.bbs", "Files.bbs", "fILES.BBS"}, "FILES.BBS", "Files.bbs"},
       {{"mybbsfiles", "mybbsfil.es"}, "MYBBSFIL.ES", "mybbsfil.es"},
       {{"mybbsfiles", "MyBbsFiles"}, "MYBBSFIL.ES", "MyBbsFiles"},
+      {{"mybbsfiles", "MYBBSFIL.ES"}, "MYBBSFIL.ES", "MYBBSFIL.ES"},
+      {{"mybbsfil.es", "MYBBSFILES"}, "MYBBSFIL.ES", "mybbsfil.es"},
       {{"mybbsfiles"}, "MYBBSFI.LES", ""},
+      {{"mybbsfiles"}, "MYBBSFILES", "mybbsfiles"},
       {{"longname1.txt"}, "LONGNAME.TXT", ""},
       {{"readme.txt.bak"}, "README.TXT", ""},
+      {{"abcdefghi.j"}, "ABCDEFGH.I.J", "abcdefghi.j"},
   };
   for (const Case& c : cases) {
     FakeHost host;
-    for (const std::string& name : c.hostNames) host.addFile("/d/" + name, "x");
+    // Each directory's file tells the directories apart by its length.
+    for (std::size_t i = 0; i < c.hostNames.size(); ++i) {
+      host.addFile("/d/" + c.hostNames[i] + "/in", std::string(i + 1, 'x'));
+    }
     const Drives drives = driveC();
     HostPathMap map(host, drives);
     const HostPath found = map.lookUp("C:\\D\\" + c.component);
+    const HostResult<OpenedFile> below = map.openForReading("C:\\D\\" + c.component + "\\IN");
     if (c.chosen.empty()) {
       EXPECT_EQ(found.kind, HostPathKind::NewName) << c.component;
       EXPECT_EQ(found.path, "/d/" + c.component);
+      EXPECT_EQ(below.status, HostStatus::NoSuchDirectory) << c.component;
     } else {
       EXPECT_EQ(found.kind, HostPathKind::Found) << c.component;
       EXPECT_EQ(found.path, "/d/" + c.chosen) << c.component;
+      ASSERT_TRUE(below.ok()) << c.component;
+      const auto chosen = std::find(c.hostNames.begin(), c.hostNames.end(), c.chosen);
+      EXPECT_EQ(below.value.length, chosen - c.hostNames.begin() + 1) << c.component;
+      host.closeFile(below.value.handle);
     }
   }
 }
