@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -17,17 +18,23 @@ class TextStore {
   // texts of at most 32767 bytes at a time.
   static constexpr std::size_t kDefaultCapacity = 4 * 1024 * 1024;
 
-  static TextStore& instance();
+  static TextStore& instance() { return store_; }
 
   void setCapacity(std::size_t bytes) { capacity_ = bytes; }
   std::size_t capacity() const { return capacity_; }
   std::size_t used() const { return used_; }
 
   // Counts `bytes` more; error 14 when they do not fit.
-  void take(std::size_t bytes);
+  void take(std::size_t bytes) {
+    if (bytes > (used_ < capacity_ ? capacity_ - used_ : 0)) refuse();
+    used_ += bytes;
+  }
   void give(std::size_t bytes) { used_ -= bytes; }
 
  private:
+  [[noreturn]] static void refuse();
+
+  static TextStore store_;
   std::size_t capacity_ = kDefaultCapacity;
   std::size_t used_ = 0;
 };
@@ -36,16 +43,31 @@ class Text {
  public:
   static constexpr int kMaxLength = 32767;
 
+  // Texts are made and moved for every line of a run: these are inline.
   Text() = default;
-  Text(std::string_view bytes);  // NOLINT: texts are made from literals everywhere
+  Text(std::string_view bytes) {  // NOLINT: texts are made from literals everywhere
+    copyBytes(makeRoom(bytes.size()), bytes);
+  }
   Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
   // The bytes of `first` followed by those of `second`.
   Text(std::string_view first, std::string_view second);
-  Text(const Text& other);
-  Text(Text&& other) noexcept;
+  Text(const Text& other) : Text(other.bytes()) {}
+  Text(Text&& other) noexcept : size_(other.size_), heap_(std::move(other.heap_)) {
+    if (!heap_) std::memcpy(inline_, other.inline_, size_);
+    other.size_ = 0;
+  }
   Text& operator=(const Text& other);
-  Text& operator=(Text&& other) noexcept;
-  ~Text();
+  Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      release();
+      size_ = other.size_;
+      heap_ = std::move(other.heap_);
+      if (!heap_) std::memcpy(inline_, other.inline_, size_);
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~Text() { release(); }
 
   std::int16_t length() const { return static_cast<std::int16_t>(size_); }
   bool empty() const { return size_ == 0; }
@@ -63,9 +85,24 @@ class Text {
   static constexpr std::size_t kInlineBytes = 112;
 
   const char* data() const { return heap_ ? heap_.get() : inline_; }
-  // Room for the `size` bytes of a new text, counted against the store.
-  char* makeRoom(std::size_t size);
-  void release();
+  // Room for the `size` bytes of a new text, counted against the store:
+  // error 5 for more than 32767 bytes, 14 when the store has no room.
+  char* makeRoom(std::size_t size) {
+    if (size > kInlineBytes) return makeHeapRoom(size);
+    TextStore::instance().take(size);
+    size_ = static_cast<std::uint16_t>(size);
+    return inline_;
+  }
+  char* makeHeapRoom(std::size_t size);
+  void release() {
+    TextStore::instance().give(size_);
+    size_ = 0;
+    heap_.reset();
+  }
+  // An empty view may have no bytes at all to copy from.
+  static void copyBytes(char* to, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+  }
 
   std::uint16_t size_ = 0;
   std::unique_ptr<char[]> heap_;
