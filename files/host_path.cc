@@ -63,10 +63,6 @@ void keyOf(char drive, const std::vector<std::string_view>& parts, std::size_t d
   }
 }
 
-// About the memory of one key in a listing's index: the node, its share of
-// the buckets and the key's bytes.
-constexpr std::size_t kKeyBytes = 80;
-
 // The DOS form of a name already in upper case.
 std::string dosFormOfUpper(std::string upper) {
   std::size_t baseLength = upper.find('.');
@@ -76,8 +72,8 @@ std::string dosFormOfUpper(std::string upper) {
 }
 
 // How `name` matches `component`: 0 by its exact name, 1 by its upper-case
-// form, 2 by its DOS form, -1 not at all; what comparing the keys that
-// Listing::offerKeys makes would tell, without making them.
+// form, 2 by its DOS form, -1 not at all; what comparing those forms with the
+// component would tell, without making them.
 int matchRank(std::string_view name, std::string_view component) {
   if (name == component) return 0;
   const auto upperEquals = [](std::string_view host, std::string_view dos) {
@@ -97,6 +93,37 @@ int matchRank(std::string_view name, std::string_view component) {
              : -1;
 }
 
+// The hash of a key (FNV-1a) as the bytes come, so that the upper-case and
+// DOS forms of a name are hashed without being made.
+class KeyHash {
+ public:
+  void add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 16777619u; }
+  void addUpper(std::string_view bytes) {
+    for (const char c : bytes) add(upperCase(c));
+  }
+  std::uint32_t value() const { return hash_; }
+
+ private:
+  std::uint32_t hash_ = 2166136261u;
+};
+
+std::uint32_t upperHash(std::string_view name) {
+  KeyHash hash;
+  hash.addUpper(name);
+  return hash.value();
+}
+
+// The hash of the DOS form of `name` when it differs from the upper-case form
+// (a base of more than eight characters).
+std::optional<std::uint32_t> dosHash(std::string_view name) {
+  if (std::min(name.find('.'), name.size()) <= kDosBaseLength) return std::nullopt;
+  KeyHash hash;
+  hash.addUpper(name.substr(0, kDosBaseLength));
+  hash.add('.');
+  hash.addUpper(name.substr(kDosBaseLength));
+  return hash.value();
+}
+
 }  // namespace
 
 std::string dosForm(std::string_view hostName) {
@@ -108,55 +135,69 @@ HostPathMap::Listing::Listing(bool listable, std::vector<std::string> names)
 
 void HostPathMap::Listing::add(std::string name) {
   names_.push_back(std::move(name));
-  if (indexed_) offerKeys(static_cast<std::uint32_t>(names_.size() - 1));
+  if (slots_.empty()) return;
+  if (2 * (keys_ + 2) > slots_.size()) return rebuild();
+  place(static_cast<std::uint32_t>(names_.size() - 1));
 }
 
 void HostPathMap::Listing::index() {
-  if (indexed_) return;
-  indexed_ = true;
-  matches_.reserve(names_.size());
-  for (std::uint32_t name = 0; name < names_.size(); ++name) offerKeys(name);
+  if (slots_.empty()) rebuild();
 }
 
-void HostPathMap::Listing::offerKeys(std::uint32_t name) {
+// A table of more than twice as many slots as keys, every name placed anew.
+void HostPathMap::Listing::rebuild() {
+  std::size_t keys = 0;
+  for (const std::string& name : names_) keys += dosHash(name) ? 2 : 1;
+  std::size_t size = 16;
+  while (size < 2 * (keys + 2)) size *= 2;
+  slots_.assign(size, Slot{0, kNoName});
+  keys_ = 0;
+  bytes_ = size * sizeof(Slot);
+  for (std::uint32_t name = 0; name < names_.size(); ++name) place(name);
+}
+
+void HostPathMap::Listing::place(std::uint32_t name) {
   const std::string& hostName = names_[name];
-  std::string upper = upperCase(hostName);
-  std::string dos = dosFormOfUpper(upper);
   bytes_ += sizeof(std::string) + hostName.size();
-  if (dos != upper) offer(std::move(dos), 2, name);
-  if (upper != hostName) offer(std::move(upper), 1, name);
-  offer(hostName, 0, name);
+  placeKey(upperHash(hostName), name);
+  if (const std::optional<std::uint32_t> dos = dosHash(hostName)) placeKey(*dos, name);
 }
 
-void HostPathMap::Listing::offer(std::string key, int rank, std::uint32_t name) {
-  const std::size_t keyBytes = kKeyBytes + key.size();
-  auto [found, added] = matches_.try_emplace(std::move(key), Match{rank, name});
-  if (added) {
-    bytes_ += keyBytes;
-    return;
+void HostPathMap::Listing::placeKey(std::uint32_t hash, std::uint32_t name) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at].name != kNoName) at = (at + 1) & mask;
+  slots_[at] = Slot{hash, name};
+  ++keys_;
+}
+
+// Takes `name` as the best match so far when it matches `component` by a
+// lower rank, or by the same rank and comes first in byte order.
+void HostPathMap::Listing::consider(std::uint32_t name, std::string_view component, int& bestRank,
+                                    const std::string*& best) const {
+  const int rank = matchRank(names_[name], component);
+  if (rank < 0) return;
+  if (!best || rank < bestRank || (rank == bestRank && names_[name] < *best)) {
+    bestRank = rank;
+    best = &names_[name];
   }
-  if (better(Match{rank, name}, found->second)) found->second = Match{rank, name};
-}
-
-bool HostPathMap::Listing::better(Match match, Match held) const {
-  return match.rank < held.rank ||
-         (match.rank == held.rank && names_[match.name] < names_[held.name]);
 }
 
 const std::string* HostPathMap::Listing::find(std::string_view component) const {
-  if (!indexed_) return search(component);
-  auto found = matches_.find(component);
-  return found == matches_.end() ? nullptr : &names_[found->second.name];
-}
-
-// The best match name by name, for a listing without an index.
-const std::string* HostPathMap::Listing::search(std::string_view component) const {
-  std::optional<Match> best;
-  for (std::uint32_t name = 0; name < names_.size(); ++name) {
-    const int rank = matchRank(names_[name], component);
-    if (rank >= 0 && (!best || better(Match{rank, name}, *best))) best = Match{rank, name};
+  int bestRank = 0;
+  const std::string* best = nullptr;
+  if (slots_.empty()) {
+    for (std::uint32_t name = 0; name < names_.size(); ++name) {
+      consider(name, component, bestRank, best);
+    }
+    return best;
   }
-  return best ? &names_[best->name] : nullptr;
+  const std::uint32_t hash = upperHash(component);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at].name != kNoName; at = (at + 1) & mask) {
+    if (slots_[at].hash == hash) consider(slots_[at].name, component, bestRank, best);
+  }
+  return best;
 }
 
 HostPathMap::HostPathMap(Host& host, const Drives& drives)

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +83,10 @@ class HostPathMap {
 
  private:
   // One directory's names. A listing looked up once is searched name by
-  // name; one kept for the run is indexed by every key a component can match.
+  // name; one kept for the run is indexed: a table of slots, open addressed,
+  // that holds each name under the hash of its upper-case form and, when that
+  // differs, of its DOS form, so that a component is looked for among the
+  // names of its own upper-case form.
   class Listing {
    public:
     Listing(bool listable, std::vector<std::string> names);
@@ -94,32 +96,28 @@ class HostPathMap {
     // that upper-case form, else of that DOS form; the first in byte order
     // among equal matches.
     const std::string* find(std::string_view component) const;
-    // Builds the index of every name's keys, for a listing kept for the run.
+    // Builds the index of every name, for a listing kept for the run.
     void index();
     // About the memory the indexed listing holds.
     std::size_t bytes() const { return bytes_; }
 
    private:
-    struct Match {
-      int rank;  // 0 exact name, 1 upper-case form, 2 DOS form
-      std::uint32_t name;
+    struct Slot {
+      std::uint32_t hash;
+      std::uint32_t name;  // kNoName: an empty slot
     };
-    void offerKeys(std::uint32_t name);
-    void offer(std::string key, int rank, std::uint32_t name);
-    bool better(Match match, Match held) const;
-    const std::string* search(std::string_view component) const;
+    static constexpr std::uint32_t kNoName = 0xFFFFFFFF;
+
+    void rebuild();
+    void place(std::uint32_t name);
+    void placeKey(std::uint32_t hash, std::uint32_t name);
+    void consider(std::uint32_t name, std::string_view component, int& bestRank,
+                  const std::string*& best) const;
 
     bool listable_;
-    bool indexed_ = false;
     std::vector<std::string> names_;
-    // Hashes keys and the components looked up alike, so a lookup copies none.
-    struct KeyHash {
-      using is_transparent = void;
-      std::size_t operator()(std::string_view key) const {
-        return std::hash<std::string_view>{}(key);
-      }
-    };
-    std::unordered_map<std::string, Match, KeyHash, std::equal_to<>> matches_;
+    std::vector<Slot> slots_;  // empty: not indexed
+    std::size_t keys_ = 0;
     std::size_t bytes_ = 0;
   };
 

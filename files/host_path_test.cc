@@ -281,7 +281,7 @@ TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
 
 TEST(HostPathCostTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
   FakeHost host;
-  constexpr int kVolumes = 12;
+  constexpr int kVolumes = 40;
   constexpr int kNamesPerVolume = 2000;
   for (int volume = 0; volume < kVolumes; ++volume) {
     const std::string directory = "/v" + std::to_string(volume);
@@ -312,13 +312,21 @@ TEST(HostPathTest, FileCreatedInCachedDirectoryIsFound) {
   HostPathMap map(host, drives);
   ASSERT_EQ(map.lookUp("C:\\BBS\\AREA\\FILES.BBS").kind, HostPathKind::Found);
 
-  const HostPath fresh = map.lookUp("C:\\BBS\\KELPOD3.LOG");
-  ASSERT_EQ(fresh.kind, HostPathKind::NewName);
-  ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
-  map.noteCreated("C:\\BBS\\KELPOD3.LOG");
-  const HostPath again = map.lookUp("C:\\BBS\\KELPOD3.LOG");
-  EXPECT_EQ(again.kind, HostPathKind::Found);
-  EXPECT_EQ(again.path, "/bbs/KELPOD3.LOG");
+  // Enough names that the remembered listing grows past its first room.
+  std::vector<std::string> created;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "LOG" + std::to_string(i) + ".TXT";
+    const HostPath fresh = map.lookUp("C:\\BBS\\" + name);
+    ASSERT_EQ(fresh.kind, HostPathKind::NewName) << name;
+    ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
+    map.noteCreated("C:\\BBS\\" + name);
+    created.push_back(name);
+  }
+  for (const std::string& name : created) {
+    const HostPath again = map.lookUp("C:\\BBS\\" + name);
+    EXPECT_EQ(again.kind, HostPathKind::Found) << name;
+    EXPECT_EQ(again.path, "/bbs/" + name);
+  }
 }
 
 TEST(HostPathTest, UnlistableDirectoryIsEnteredByExactName) {
