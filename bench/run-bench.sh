@@ -9,8 +9,9 @@
 # then RUNS rounds of all three in turn, checks that every run wrote the same
 # area file, request file, log and standard output as the first run of that
 # size (so across tools and shapes), and prints the medians of wall, user and
-# system time, CPU time (user plus system) and peak memory, the ratios of wall
-# and of CPU time to each floor (medians of the ratios of paired rounds), the
+# system time, CPU time (user plus system) and peak memory, the ratios of the
+# median wall and CPU times to each floor (and, in the targets, the median of
+# the ratios of the rounds, each round running every tool in turn), the
 # system calls per area of one run of each by kind (strace -c -f), and the
 # instructions per area of each tool on the tree of INSTRUCTIONS_AREAS areas
 # (perf stat where the machine has counters, else callgrind). The machine's
@@ -115,18 +116,26 @@ run_once() {
   check_outputs "$tool" "$work" "$tree" "$reference"
 }
 
-# Round by round, the CPU seconds (user plus system) of a timing report.
-cpu_column() { awk '{ printf "%.6f\n", $2 + $3 }' "$1"; }
+# The time of each round of a timing report: wall, or CPU (user plus system).
+times_of() {
+  awk -v kind="$1" '{ printf "%.6f\n", kind == "wall" ? $1 : $2 + $3 }' "$2"
+}
 
-# The median over rounds of the ratio of one tool's time to a floor's in the
-# same round; the time is the wall time (wall) or the CPU time (cpu).
+# The ratio of the median times of a tool and a floor.
+median_ratio() {
+  local kind=$1 times=$2 floor=$3
+  [[ -f $floor ]] || { echo -; return; }
+  awk -v a="$(times_of "$kind" "$times" | median)" -v b="$(times_of "$kind" "$floor" | median)" \
+    'BEGIN { printf "%.3f", a / b }'
+}
+
+# The median over rounds of the ratio of a tool's time to a floor's in the
+# same round.
 paired_ratio() {
   local kind=$1 times=$2 floor=$3
   [[ -f $floor ]] || { echo -; return; }
-  awk -v kind="$kind" '
-    { t = kind == "wall" ? $1 : $2 + $3 }
-    FNR == NR { a[FNR] = t; next }
-    FNR in a && t > 0 { print a[FNR] / t }' "$times" "$floor" | median | awk '{ printf "%.3f", $1 }'
+  paste <(times_of "$kind" "$times") <(times_of "$kind" "$floor") |
+    awk '$2 > 0 { print $1 / $2 }' | median | awk '{ printf "%.3f", $1 }'
 }
 
 print_times() {
@@ -138,9 +147,9 @@ print_times() {
     local times=$work/$tool.times
     printf '%-15s %8.4f %8.4f %8.4f %8.4f %8.2f %9s %9s %9s %9s\n' "$tool" \
       "$(median_of "$times" 1)" "$(median_of "$times" 2)" "$(median_of "$times" 3)" \
-      "$(cpu_column "$times" | median)" "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
-      "$(paired_ratio wall "$times" "$job")" "$(paired_ratio cpu "$times" "$job")" \
-      "$(paired_ratio wall "$times" "$required")" "$(paired_ratio cpu "$times" "$required")"
+      "$(times_of cpu "$times" | median)" "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
+      "$(median_ratio wall "$times" "$job")" "$(median_ratio cpu "$times" "$job")" \
+      "$(median_ratio wall "$times" "$required")" "$(median_ratio cpu "$times" "$required")"
   done
 }
 
@@ -199,12 +208,12 @@ summary() {
   for shape in "${shapes[@]}"; do
     for areas in "${sizes[@]}"; do
       for kind in wall cpu; do
-        local r=${ratio_of[$kind,$areas,$shape]:--}
+        local r=${ratio_of[$kind,$areas,$shape]:--} p=${paired_of[$kind,$areas,$shape]:--}
         [[ $r != - ]] || continue
         local judged="no target"
-        ((areas < 100000)) || judged=$(verdict "$r" 1.15)
-        printf '%-12s %8d areas: %-4s %s times the required floor (at most 1.15 from 100000 areas): %s\n' \
-          "$shape" "$areas" "$kind" "$r" "$judged"
+        ((areas < 100000)) || judged=$(verdict "$(awk -v r="$r" -v p="$p" 'BEGIN { print r > p ? r : p }')" 1.15)
+        printf '%-12s %8d areas: %-4s %s times the required floor, paired rounds %s (both at most 1.15 from 100000 areas): %s\n' \
+          "$shape" "$areas" "$kind" "$r" "$p" "$judged"
       done
       awk -v k="${rss_of[kelpod3,$areas,$shape]}" -v n="$areas" -v s="$shape" \
         'BEGIN { printf "%-12s %8d areas: largest peak memory %.2f MiB (under 8): %s\n", s, n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
@@ -315,12 +324,15 @@ measure() {
   for tool in "${tools[@]}"; do
     wall_of[$tool,$areas,$shape]=$(median_of "$work/$tool.times" 1)
     time_of[wall,$tool,$areas,$shape]=${wall_of[$tool,$areas,$shape]}
-    time_of[cpu,$tool,$areas,$shape]=$(cpu_column "$work/$tool.times" | median)
+    time_of[cpu,$tool,$areas,$shape]=$(times_of cpu "$work/$tool.times" | median)
     rss_of[$tool,$areas,$shape]=$(max_of "$work/$tool.times" 4)
   done
   if [[ -f $work/required_floor.times && -f $work/kelpod3.times ]]; then
-    ratio_of[wall,$areas,$shape]=$(paired_ratio wall "$work/kelpod3.times" "$work/required_floor.times")
-    ratio_of[cpu,$areas,$shape]=$(paired_ratio cpu "$work/kelpod3.times" "$work/required_floor.times")
+    local kind
+    for kind in wall cpu; do
+      ratio_of[$kind,$areas,$shape]=$(median_ratio $kind "$work/kelpod3.times" "$work/required_floor.times")
+      paired_of[$kind,$areas,$shape]=$(paired_ratio $kind "$work/kelpod3.times" "$work/required_floor.times")
+    done
   fi
   if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
     echo
@@ -333,7 +345,7 @@ measure() {
 
 build_tools
 machine
-declare -A wall_of time_of ratio_of rss_of
+declare -A wall_of time_of ratio_of paired_of rss_of
 for areas in "${sizes[@]}"; do
   rm -rf "$bench_dir/reference-$areas"
   for shape in "${shapes[@]}"; do measure "$areas" "$shape"; done
