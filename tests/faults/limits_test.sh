@@ -336,32 +336,51 @@ case_thread_limit_on_terminal() {
 work_descriptors=10
 
 # run_with_only_standard_descriptors ARGS...: run_program with every inherited
-# descriptor above 2 closed first, so that a limit counts the program's own.
+# descriptor above 2 closed first, so that a limit counts the program's own;
+# standard error goes to $work/stderr.
 run_with_only_standard_descriptors() {
   run_status=0
   (
     cd "$work" || exit 1
+    exec 2>"$work/stderr"
     for fd in /proc/self/fd/*; do
       fd=${fd##*/}
       ((fd > 2 && fd != 255)) && eval "exec $fd>&-"
     done
     KELPOD3_DRIVE_D=$drive exec timeout -k 1 "${run_seconds:-10}" "$@" "$kelpod3"
-  ) 2>/dev/null || run_status=$?
+  ) || run_status=$?
+}
+
+# The status of a run that finished but whose file lists the host's limits
+# kept from being opened.
+readonly short_of_the_host_status=4
+
+# expect_descriptor_note: the notes of the run name the want of descriptors
+# and the number of areas it struck: each area that the log says is missing.
+expect_descriptor_note() {
+  local struck
+  struck=$(grep -a -c '^- Error  53  File not found' "$work/KELPOD3.LOG" || true)
+  grep -aqE "^kelpod3: .*\b$struck\b.*descriptor|^kelpod3: .*descriptor.*\b$struck\b" "$work/stderr" ||
+    fail "-n $limit: no note of $struck areas struck by the want of descriptors: $(head -c 400 "$work/stderr")"
 }
 
 # expect_same_at_descriptor_limits: for each limit from 8 to 20 descriptors,
 # the run either fails at start-up with a fatal report (and every output keeps
-# its old contents) or writes what the unlimited run wrote; below the
-# descriptors the work needs, a file list that finds no descriptor free may
-# also be logged, as the open of any input that finds none (53).
+# its old contents), or writes what the unlimited run wrote, or, below the
+# descriptors the work needs, logs the file lists that found no descriptor
+# free as the open of any input that finds none (53), says so and ends with
+# status 4.
 expect_same_at_descriptor_limits() {
   local limit file faults=""
   for limit in {8..20}; do
     for file in "${outputs[@]}"; do crlf "old contents" >"$work/$file"; done
     run_with_only_standard_descriptors prlimit "--nofile=$limit" >"$work/stdout"
     if ((run_status == 0)); then
-      ((limit < work_descriptors)) || outputs_equal_complete ||
+      outputs_equal_complete ||
         faults+=" -n $limit: status 0 with other outputs ($(grep -c . "$work/KELPOD3.LOG") log lines);"
+    elif ((run_status == short_of_the_host_status)); then
+      ((limit < work_descriptors)) || faults+=" -n $limit: status 4 where the work fits;"
+      expect_descriptor_note
     elif ends_with_report "$work/stdout" '[A-Za-z/ ]+'; then
       for file in "${outputs[@]}"; do
         [[ $(cat "$work/$file") == $'old contents\r' ]] || {
@@ -388,6 +407,32 @@ case_descriptor_limits_tree() {
   use_tree 3000
   complete_run
   expect_same_at_descriptor_limits
+}
+
+# One descriptor short of the work: every file list is logged as the failure
+# table says, the notes say why and how often, and the status is 4.
+case_descriptor_limit_one_short() {
+  skip_sanitizer_build descriptor
+  use_tree 300
+  local limit=$((work_descriptors - 1))
+  run_with_only_standard_descriptors prlimit "--nofile=$limit" >"$work/stdout"
+  ((run_status == short_of_the_host_status)) ||
+    fail "-n $limit: status $run_status, expected $short_of_the_host_status: $(head -c 300 "$work/stderr")"
+  expect_descriptor_note
+}
+
+# Too few descriptors to start: the note on the fatal end names a host path
+# only where one was reached.
+case_descriptor_limit_at_start() {
+  skip_sanitizer_build descriptor
+  use_tree 30
+  local limit path
+  for limit in 5 6 7; do
+    run_with_only_standard_descriptors prlimit "--nofile=$limit" >"$work/stdout"
+    while IFS= read -r path; do
+      [[ -e $path ]] || fail "-n $limit: the note names the host path $path, which does not exist: $(cat "$work/stderr")"
+    done < <(grep -aoP 'host path \K[^)]*' "$work/stderr" || true)
+  done
 }
 
 # ---- 5. A signal ends a run in an endless run of NUL bytes.
