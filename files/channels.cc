@@ -123,7 +123,7 @@ class Channels::Impl {
   void openDevice(Channel& channel);
   std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
-  OpenedFile openForWriting(const std::string& path, const std::string& fullName);
+  OpenedFile openForWriting(const std::string& path);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
 };
 
@@ -203,20 +203,26 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
   if (target.kind == HostPathKind::NoDirectory) raiseError(Error::PathNotFound);
   if (target.kind == HostPathKind::Found) {
     const PathInfo info = host.pathInfo(target.path);
-    if (info.kind != PathKind::Missing) {
-      if (openElsewhere(channel, info.id)) raiseError(Error::FileAlreadyOpen);
-      channel.fileId = info.id;
+    if (info.kind != PathKind::Missing && openElsewhere(channel, info.id)) {
+      raiseError(Error::FileAlreadyOpen);
     }
   }
-  const OpenedFile opened = openForWriting(target.path, channel.fullName);
+  const OpenedFile opened = openForWriting(target.path);
+  // The file the open reached may be one that this run created under
+  // another name after this name's directory was looked up: it is told by
+  // the identity the open saw.
+  if (openElsewhere(channel, opened.id)) {
+    host.closeFile(opened.handle);
+    raiseError(Error::FileAlreadyOpen);
+  }
   channel.handle = opened.handle;
-  if (!channel.fileId) channel.fileId = opened.id;
+  channel.fileId = opened.id;
   if (opened.kind == FileKind::Stream) channel.becomeCharacterDevice();
   channel.truncatePending = !channel.characterDevice;
 }
 
 // Opens the existing file for writing, or creates it and opens it then.
-OpenedFile Channels::Impl::openForWriting(const std::string& path, const std::string& fullName) {
+OpenedFile Channels::Impl::openForWriting(const std::string& path) {
   const auto openFile = [&] {
     return paths.withFreeHandle([&] { return host.openForWriting(path); });
   };
@@ -224,7 +230,7 @@ OpenedFile Channels::Impl::openForWriting(const std::string& path, const std::st
   if (opened.status == HostStatus::NotFound) {
     const HostStatus created = paths.withFreeHandle([&] { return host.createFile(path); });
     if (created != HostStatus::Ok) raiseError(createError(created));
-    paths.noteCreated(fullName);
+    paths.noteCreated();
     opened = openFile();
     if (opened.status == HostStatus::NotFound) raiseError(Error::FileNotFound);
   }

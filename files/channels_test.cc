@@ -352,6 +352,36 @@ TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
   EXPECT_EQ(raisedError([&] { channels.openOutput(3, "new.txt"); }), 55);
 }
 
+// The second name's directory is listed before the first name creates the
+// file, so only the identity the open sees can tell the two names apart.
+TEST_F(ChannelsTest, NewFileReachedByASecondNameHasOneChannel) {
+  host.addFile("/bbs/out/x/areas.bbs", "areas");
+  host.addSymlink("/bbs/link", "out");
+  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/out");
+  host.setEnvironment("KELPOD3_DRIVE_E", "/bbs/out");
+  struct Case {
+    std::string listing;
+    std::string first;
+    std::string second;
+  };
+  const std::vector<Case> cases = {
+      {"E:\\X\\AREAS.BBS", "D:\\OUT.TXT", "E:\\OUT.TXT"},
+      {"LINK\\X\\AREAS.BBS", "OUT\\OUT.TXT", "LINK\\OUT.TXT"},
+      {"OUT\\X\\AREAS.BBS", "D:\\OUT.TXT", "OUT\\OUT.TXT"},
+  };
+  for (const Case& c : cases) {
+    host.remove("/bbs/out/OUT.TXT");
+    Channels fresh(host);
+    fresh.openInput(1, Text(c.listing));
+    fresh.openOutput(2, Text(c.first));
+    EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.second)); }), 55)
+        << c.first << " / " << c.second;
+    EXPECT_FALSE(fresh.isOpen(3));
+    fresh.closeAll();
+  }
+  EXPECT_EQ(host.openHandleCount(), 0);
+}
+
 TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
   host.addFile("/bbs/area/files.bbs", "x");
   channels.openInput(4, "AREA\\FILES.BBS");

@@ -259,15 +259,9 @@ HostPath HostPathMap::lookUp(std::string_view fullName) {
   return {HostPathKind::Found, childPath(directory->hostPath, *name)};
 }
 
-void HostPathMap::noteCreated(std::string_view fullName) {
-  splitComponents(fullName.substr(2), parts_);
-  const std::vector<std::string_view>& parts = parts_;
-  if (parts.empty()) return;
-  keyOf(fullName[0], parts, parts.size() - 1, key_);
-  auto found = directories_.find(key_);
-  if (found == directories_.end()) return;
-  std::optional<Listing>& listing = found->second.listing;
-  if (listing && listing->listable()) listing->add(std::string(parts.back()));
+void HostPathMap::noteCreated() {
+  for (auto& [key, remembered] : directories_) remembered.listing.reset();
+  listedBytes_ = 0;
 }
 
 // The remembered directory of the first `depth` components, found through

@@ -68,9 +68,10 @@ class HostPathMap {
   HostResult<OpenedFile> openForReading(std::string_view fullName);
   // Where an output of `fullName` is, or would be created.
   HostPath lookUp(std::string_view fullName);
-  // Adds the last component of `fullName`, a file the program created, to
-  // the remembered listing of its directory.
-  void noteCreated(std::string_view fullName);
+  // The program created a file: no remembered listing may hide it, under
+  // this name or any other that reaches its directory (another drive, a
+  // symbolic link), so every listing is asked for afresh when next needed.
+  void noteCreated();
   // Runs `call` (a host call that returns a HostResult or a HostStatus) and,
   // when the host has no free handle, gives back the handles kept and runs
   // it once more.

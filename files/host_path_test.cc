@@ -305,27 +305,33 @@ TEST(HostPathCostTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
   EXPECT_EQ(host.callLog().listingsOf("/v0"), 2);
 }
 
-TEST(HostPathTest, FileCreatedInCachedDirectoryIsFound) {
+TEST(HostPathTest, FileCreatedInCachedDirectoryIsFoundByEveryName) {
   FakeHost host;
   host.addFile("/bbs/area/files.bbs", "x");
-  const Drives drives = driveC();
+  host.addSymlink("/link", "bbs");
+  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs");
+  host.setCurrentDirectory("/bbs");
+  const Drives drives = Drives::fromHost(host);
   HostPathMap map(host, drives);
-  ASSERT_EQ(map.lookUp("C:\\BBS\\AREA\\FILES.BBS").kind, HostPathKind::Found);
-
-  // Enough names that the remembered listing grows past its first room.
-  std::vector<std::string> created;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = "LOG" + std::to_string(i) + ".TXT";
-    const HostPath fresh = map.lookUp("C:\\BBS\\" + name);
-    ASSERT_EQ(fresh.kind, HostPathKind::NewName) << name;
-    ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
-    map.noteCreated("C:\\BBS\\" + name);
-    created.push_back(name);
+  // Every directory of the new file's names is listed before it is created.
+  for (const char* name :
+       {"C:\\BBS\\AREA\\FILES.BBS", "D:\\AREA\\FILES.BBS", "C:\\LINK\\AREA\\FILES.BBS"}) {
+    ASSERT_EQ(map.lookUp(name).kind, HostPathKind::Found) << name;
   }
-  for (const std::string& name : created) {
-    const HostPath again = map.lookUp("C:\\BBS\\" + name);
+
+  const HostPath fresh = map.lookUp("C:\\BBS\\KELPOD3.LOG");
+  ASSERT_EQ(fresh.kind, HostPathKind::NewName);
+  ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
+  map.noteCreated();
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"C:\\BBS\\KELPOD3.LOG", "/bbs/KELPOD3.LOG"},
+      {"D:\\KELPOD3.LOG", "/bbs/KELPOD3.LOG"},
+      {"C:\\LINK\\KELPOD3.LOG", "/link/KELPOD3.LOG"},
+  };
+  for (const auto& [name, path] : names) {
+    const HostPath again = map.lookUp(name);
     EXPECT_EQ(again.kind, HostPathKind::Found) << name;
-    EXPECT_EQ(again.path, "/bbs/" + name);
+    EXPECT_EQ(again.path, path) << name;
   }
 }
 
