@@ -1,5 +1,6 @@
 #include "conversion/file_notes.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "conversion/channel_numbers.h"
@@ -45,23 +46,24 @@ const char* stepName(FileStep step) {
   return "";
 }
 
-// Bytes from a file or a name as they may go to a terminal: control bytes
-// become "?".
-std::string printable(std::string_view bytes) {
-  std::string text(bytes);
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
-  }
-  return text;
-}
-
-// A host path as a shell word: in single quotes unless it is plain.
+// A host path as a shell word: itself when it is plain, else in single
+// quotes, or as $'...' with its control bytes escaped when it holds any.
 std::string shellWord(const std::string& path) {
   if (path.find_first_not_of(
           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
       std::string::npos) {
     return path;
+  }
+  const bool controls = std::any_of(path.begin(), path.end(), [](char c) {
+    return isControlByte(static_cast<unsigned char>(c));
+  });
+  if (controls) {
+    std::string word = "$'";
+    for (char c : path) {
+      if (c == '\\' || c == '\'') word += '\\';
+      word += escapeControlBytes(std::string_view(&c, 1));
+    }
+    return word + "'";
   }
   std::string word = "'";
   for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -72,7 +74,7 @@ std::string shellWord(const std::string& path) {
 std::string attemptText(const OpenAttempt& attempt) {
   if (attempt.fullName.empty()) return "(no valid DOS name)";
   if (attempt.hostPath.empty()) return "(" + attempt.fullName + ", no host path)";
-  return "(" + attempt.fullName + ", host path " + printable(attempt.hostPath) + ")";
+  return "(" + attempt.fullName + ", host path " + attempt.hostPath + ")";
 }
 
 }  // namespace
@@ -97,7 +99,7 @@ void FileNotes::checkLineEnds() {
   }
   file.lineEndsNoted = true;
   const std::string path = file.attempt.hostPath;
-  notes_.add(std::string(roleName(role)) + " " + printable(path) +
+  notes_.add(std::string(roleName(role)) + " " + path +
              " has line ends of LF without CR: its lines run together");
   notes_.add("to give it CR LF line ends: sed -i 's/\\r*$/\\r/' " + shellWord(path));
 }
@@ -111,7 +113,7 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   const std::string_view given =
       operation.role == FileRole::FileList ? state.fileListName.bytes() : file.given;
   std::string note = "error " + std::to_string(number) + " " + stepName(operation.step) + " " +
-                     roleName(operation.role) + " \"" + printable(given) + "\" " +
+                     roleName(operation.role) + " \"" + std::string(given) + "\" " +
                      attemptText(attempt);
   const std::string line = std::to_string(state.headerLine);
   if (operation.step == FileStep::Read && operation.role == FileRole::Listing) {
@@ -119,7 +121,7 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   } else if (operation.step == FileStep::ReadArea) {
     const std::string_view header = state.record.header.bytes();
     const std::string_view tag = header.size() > 9 ? header.substr(9) : std::string_view();
-    note += " in the area \"" + printable(tag) + "\" that begins at line " + line;
+    note += " in the area \"" + std::string(tag) + "\" that begins at line " + line;
   }
   notes_.add(std::move(note));
 }

@@ -10,6 +10,7 @@
 #include "files/drives.h"
 #include "host/posix_host.h"
 #include "run/memory_reserve.h"
+#include "run/notes.h"
 #include "run/run_end.h"
 
 namespace {
@@ -36,7 +37,7 @@ int convert(kelpod3::Host& host) {
         runtime, [&driver] { driver.run(); },
         [&driver](const kelpod3::RunEnd& end) { driver.noteEnd(end); });
   } catch (const kelpod3::OutsideDriveC& refusal) {
-    writeError(host, std::string("kelpod3: ") + refusal.what() + "\n");
+    writeError(host, "kelpod3: " + kelpod3::escapeControlBytes(refusal.what()) + "\n");
     return kOutsideDriveCStatus;
   } catch (const std::bad_alloc&) {
     host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);

@@ -2,9 +2,30 @@
 
 namespace kelpod3 {
 
+bool isControlByte(unsigned char byte) {
+  return byte < 32 || (byte >= 127 && byte < 160);
+}
+
+std::string escapeControlBytes(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!isControlByte(byte)) {
+      escaped += c;
+      continue;
+    }
+    escaped += "\\x";
+    escaped += kHexDigits[byte >> 4];
+    escaped += kHexDigits[byte & 15];
+  }
+  return escaped;
+}
+
 void Notes::writeTo(Host& host) const {
   for (const std::string& note : lines_) {
-    const std::string line = "kelpod3: " + note + "\n";
+    const std::string line = "kelpod3: " + escapeControlBytes(note) + "\n";
     host.writeErrorOutput(line.data(), line.size());
   }
 }

@@ -146,6 +146,23 @@ case_notes_escape_control_bytes() {
     'kelpod3: KELPOD3_DRIVE_E=/tab\x09here\x7f is ignored (no such directory): drive E: does not exist' \
     'kelpod3: error 64 opening the area listing "LIST\x9b.BBS" (no valid DOS name)')
   [[ $(cat "$scratch/stderr") == "$expected" ]] || fail "the notes:"$'\n'"$(cat "$scratch/stderr")"
+
+  # A drive root whose name holds control bytes, and a listing with LF line
+  # ends on it: the note's command, a word of the shell, converts the listing.
+  local root2=$root/$'esc\e[2Jnew\nline'
+  mkdir -p "$root2"
+  printf 'FileDiv One\nFileDiv Two\n' >"$root2/AREAS.BBS"
+  crlf 'D:\AREAS.BBS' AREA.OUT REQ.OUT >"$root/KELPOD3.CFG"
+  run_in "$root" KELPOD3_DRIVE_D="$root2"
+  ! LC_ALL=C grep -aqP '[\x00-\x09\x0b-\x1f\x7f-\x9f]' "$scratch/stderr" ||
+    fail "a control byte of a host path reached standard error: $(od -c "$scratch/stderr" | head -20)"
+  local command
+  command=$(grep -a '^kelpod3: to give it CR LF line ends: ' "$scratch/stderr") ||
+    fail "no note with the command for the line ends: $(cat "$scratch/stderr")"
+  bash -c "${command#kelpod3: to give it CR LF line ends: }" ||
+    fail "the note's command failed: $command"
+  [[ $(cat "$root2/AREAS.BBS") == $(crlf 'FileDiv One' 'FileDiv Two') ]] ||
+    fail "the note's command did not convert the listing: $command"
 }
 
 declare -F "case_$test_case" >/dev/null || fail "no test case $test_case"
