@@ -200,7 +200,9 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
   const HostPath target = paths.lookUp(channel.fullName);
   lastOpen.hostPath = target.path;
   lastOpen.hostPathKnown = true;
-  if (target.kind == HostPathKind::NoDirectory) raiseError(Error::PathNotFound);
+  if (target.kind == HostPathKind::NoDirectory) {
+    raiseError(openError(target.failure, Error::TooManyFiles));
+  }
   if (target.kind == HostPathKind::Found) {
     const PathInfo info = host.pathInfo(target.path);
     if (info.kind != PathKind::Missing && openElsewhere(channel, info.id)) {

@@ -226,33 +226,35 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
   if (!place) {
     // A drive's root itself is a directory, which is no file to read.
     const bool driveRoot = fullName.size() >= 2 && drives_.exists(fullName[0]) && parts_.empty();
-    return {driveRoot ? HostStatus::IsDirectory : HostStatus::NoSuchDirectory};
+    return {driveRoot ? HostStatus::IsDirectory : walkFailure_};
   }
   Directory& above = *place->above;
   holdHandle(above);
   HostResult<OpenedFile> opened =
       openBelow(above, belowPath(place->holder, place->component, belowRoom_));
   if (opened.status != HostStatus::NotFound) return opened;
-  const std::optional<Listing> listing = listAfresh(above, place->holder);
-  if (!listing) return {HostStatus::NoSuchDirectory};
-  const std::string* name = listing->listable() ? listing->find(place->component) : nullptr;
+  const std::optional<Listing> listing = listAfresh(above, place->holder, place->holderUnverified);
+  if (!listing) return {walkFailure_};
+  if (!listing->listable()) return {HostStatus::AccessDenied};
+  const std::string* name = listing->find(place->component);
   if (!name || *name == place->component) return {HostStatus::NotFound};
   return openBelow(above, belowPath(place->holder, *name, belowRoom_));
 }
 
 HostPath HostPathMap::lookUp(std::string_view fullName) {
   forgetWhenTooMany();
+  walkFailure_ = HostStatus::NoSuchDirectory;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
   if (parts.empty()) return {HostPathKind::Found, drives_.hostRoot(fullName[0])};
   Directory* directory = directoryOf(fullName[0], parts, parts.size() - 1);
-  if (!directory) return {};
+  if (!directory) return {HostPathKind::NoDirectory, {}, walkFailure_};
   // The directory's listing is remembered only when a name passes through it.
   std::optional<Listing> once;
-  if (!directory->listing) once = listAfresh(*directory, {});
+  if (!directory->listing) once = listAfresh(*directory, {}, directory->unverified);
   const Listing* listing = directory->listing ? &*directory->listing : once ? &*once : nullptr;
-  if (!listing) return {};
+  if (!listing) return {HostPathKind::NoDirectory, {}, walkFailure_};
   const std::string component(parts.back());
   const std::string* name = listing->listable() ? listing->find(component) : &component;
   if (!name) return {HostPathKind::NewName, childPath(directory->hostPath, component)};
@@ -282,15 +284,20 @@ HostPathMap::Directory* HostPathMap::directoryOf(char drive,
   if (!listing) return nullptr;
   const std::string component(parts[depth - 1]);
   const std::string* name = listing->listable() ? listing->find(component) : &component;
-  if (!name) return nullptr;
+  if (!name) {
+    walkFailure_ = HostStatus::NoSuchDirectory;
+    return nullptr;
+  }
   Directory& made = directories_[std::move(key)];
   made.hostPath = childPath(parent->hostPath, *name);
   made.parent = parent;
   made.hostName = *name;
+  made.unverified = !listing->listable();
   return &made;
 }
 
 std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName) {
+  walkFailure_ = HostStatus::NoSuchDirectory;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
@@ -303,9 +310,13 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
   const Listing* listing = listingOf(*above);
   if (!listing) return std::nullopt;
   place.holder = parts[count - 2];
+  place.holderUnverified = !listing->listable();
   if (listing->listable()) {
     const std::string* name = listing->find(place.holder);
-    if (!name) return std::nullopt;
+    if (!name) {
+      walkFailure_ = HostStatus::NoSuchDirectory;
+      return std::nullopt;
+    }
     place.holder = *name;
   }
   return place;
@@ -313,20 +324,29 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
 
 const HostPathMap::Listing* HostPathMap::listingOf(Directory& directory) {
   if (!directory.listing) {
-    std::optional<Listing> listing = listAfresh(directory, {});
+    std::optional<Listing> listing = listAfresh(directory, {}, directory.unverified);
     if (!listing) return nullptr;
+    directory.unverified = false;
     keepListing(directory, std::move(*listing));
   }
   return &*directory.listing;
 }
 
-// The listing of the directory `below` (empty: `directory` itself), or
-// nullopt when it is missing or no directory.
+// A directory that refuses its listing can still be searched by exact names
+// (a listing that is not listable); one that is missing answers
+// NoSuchDirectory, or AccessDenied when it was taken by its exact name
+// unlisted; any other failure is the host's and answers nothing.
 std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory,
-                                                            const std::string& below) {
+                                                            const std::string& below,
+                                                            bool unverified) {
   HostResult<std::vector<std::string>> names = anchored(
       directory, below, [&](const Anchor& at) { return host_.listDirectory(at.base, at.path); });
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
+    walkFailure_ = unverified ? HostStatus::AccessDenied : HostStatus::NoSuchDirectory;
+    return std::nullopt;
+  }
+  if (!names.ok() && names.status != HostStatus::AccessDenied) {
+    walkFailure_ = names.status;
     return std::nullopt;
   }
   return Listing(names.ok(), std::move(names.value));

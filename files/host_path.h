@@ -32,7 +32,7 @@ std::string dosForm(std::string_view hostName);
 enum class HostPathKind {
   Found,        // `path` is the file to open
   NewName,      // every directory was found, the last component was not
-  NoDirectory,  // a directory of the name is missing or is not a directory
+  NoDirectory,  // a directory of the name could not be found (`failure`)
 };
 
 struct HostPath {
@@ -40,6 +40,11 @@ struct HostPath {
   // Found: the host path to open. NewName: the path a created file gets,
   // the last component itself as its name.
   std::string path;
+  // NoDirectory: NoSuchDirectory when a directory is missing or no
+  // directory, AccessDenied when a name entered through a directory that
+  // cannot be listed is not there, else the host's failure (no free handle,
+  // an I/O error).
+  HostStatus failure = HostStatus::NoSuchDirectory;
 };
 
 // Names against the host. The directories above the one that holds a name's
@@ -52,9 +57,13 @@ struct HostPath {
 // the parents of the directories that hold opened files, at most a quarter
 // of the host's handle limit (64 at most), the least recently used given
 // back first; a path too long for the host is reached from the handle of a
-// directory on its way. A directory that cannot be listed is entered by the
-// component's exact name; one renamed or replaced during the run may still
-// be reached as it was found.
+// directory on its way. A directory that cannot be listed (search without
+// read permission) is searched by the component's exact name only: when that
+// name is not there, the answer is AccessDenied, for the name may be there in
+// another case. A listing that fails for any other reason than a missing
+// directory (no free handle, an I/O error) is no answer about the names: the
+// failure is returned and nothing of it is remembered. A directory renamed
+// or replaced during the run may still be reached as it was found.
 class HostPathMap {
  public:
   HostPathMap(Host& host, const Drives& drives);
@@ -64,7 +73,9 @@ class HostPathMap {
 
   // Opens the existing file `fullName` for reading. NotFound: its directory
   // exists, the file does not; NoSuchDirectory: a directory of the name is
-  // missing, no directory, or the drive does not exist.
+  // missing, no directory, or the drive does not exist; AccessDenied: a name
+  // searched in a directory that cannot be listed is not there; else the
+  // host's failure.
   HostResult<OpenedFile> openForReading(std::string_view fullName);
   // Where an output of `fullName` is, or would be created.
   HostPath lookUp(std::string_view fullName);
@@ -132,6 +143,9 @@ class HostPathMap {
     DirectoryHandle handle = kNoHandle;
     std::uint64_t lastUse = 0;
     std::optional<Listing> listing;
+    // Entered by its exact name from a parent that cannot be listed, and not
+    // listed since: whether it is there is not known.
+    bool unverified = false;
   };
 
   // Where a host call is resolved from: a handle and the path below it
@@ -148,6 +162,7 @@ class HostPathMap {
     Directory* above = nullptr;
     std::string holder;
     std::string component;
+    bool holderUnverified = false;  // taken by its exact name, unlisted
   };
 
   static constexpr std::size_t kListingBudget = std::size_t{2} << 20;
@@ -165,7 +180,11 @@ class HostPathMap {
   Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
   std::optional<Place> placeOf(std::string_view fullName);
   const Listing* listingOf(Directory& directory);
-  std::optional<Listing> listAfresh(Directory& directory, const std::string& below);
+  // The listing of the directory `below` (empty: `directory` itself), or
+  // nullopt with the reason in walkFailure_; `unverified`: that directory
+  // was taken by its exact name from a directory that cannot be listed.
+  std::optional<Listing> listAfresh(Directory& directory, const std::string& below,
+                                    bool unverified);
   HostResult<OpenedFile> openBelow(Directory& directory, const std::string& below);
   Anchor anchorOf(Directory& directory, const std::string& below);
   // Runs `call` on the anchor of a path below `directory`, from a handle on
@@ -186,6 +205,9 @@ class HostPathMap {
   int handleCap_;
   std::uint64_t uses_ = 0;
   std::size_t listedBytes_ = 0;
+  // Why the last walk through the directories of a name found none: see
+  // HostPath::failure.
+  HostStatus walkFailure_ = HostStatus::NoSuchDirectory;
   // Room for the components and directory key of a name, kept between calls.
   std::vector<std::string_view> parts_;
   std::string key_;

@@ -17,7 +17,20 @@ namespace {
 // The length an open of `fullName` saw, or its failure.
 std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName) {
   const HostResult<OpenedFile> file = map.openForReading(fullName);
-  if (!file.ok()) return file.status == HostStatus::NotFound ? "missing" : "no directory";
+  switch (file.status) {
+    case HostStatus::Ok:
+      break;
+    case HostStatus::NotFound:
+      return "missing";
+    case HostStatus::NoSuchDirectory:
+      return "no directory";
+    case HostStatus::AccessDenied:
+      return "refused";
+    case HostStatus::TooManyOpen:
+      return "no handle";
+    default:
+      return "failed";
+  }
   host.closeFile(file.value.handle);
   return std::to_string(file.value.length);
 }
@@ -335,17 +348,54 @@ TEST(HostPathTest, FileCreatedInCachedDirectoryIsFoundByEveryName) {
   }
 }
 
-TEST(HostPathTest, UnlistableDirectoryIsEnteredByExactName) {
+TEST(HostPathTest, UnlistableDirectoryIsSearchedByExactNameOnly) {
   FakeHost host;
-  host.addFile("/bbs/SECRET/LIST.TXT", "x");
-  host.setUnreadable("/bbs/SECRET");
+  host.addFile("/bbs/SHUT/EXACT/FILES.BBS", "1");
+  host.addFile("/bbs/SHUT/lower/FILES.BBS", "1");
+  host.addFile("/bbs/SHUT/files.bbs", "1");
+  host.setUnreadable("/bbs/SHUT");
   const Drives drives = driveC();
   HostPathMap map(host, drives);
 
-  EXPECT_EQ(opened(host, map, "C:\\BBS\\SECRET\\LIST.TXT"), "1");
-  const HostPath unknown = map.lookUp("C:\\BBS\\SECRET\\NEW.TXT");
+  struct Case {
+    std::string name;
+    std::string answer;
+  };
+  // A name that is not there by its exact name may be there in another case.
+  const std::vector<Case> cases = {
+      {"C:\\BBS\\SHUT\\EXACT\\FILES.BBS", "1"},
+      {"C:\\BBS\\SHUT\\EXACT\\NONE.TXT", "missing"},
+      {"C:\\BBS\\SHUT\\FILES.BBS", "refused"},
+      {"C:\\BBS\\SHUT\\LOWER\\FILES.BBS", "refused"},
+      {"C:\\BBS\\SHUT\\NONE\\DEEPER\\FILES.BBS", "refused"},
+      {"C:\\BBS\\NONE\\FILES.BBS", "no directory"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) EXPECT_EQ(opened(host, map, c.name), c.answer) << c.name;
+  }
+  const HostPath unknown = map.lookUp("C:\\BBS\\SHUT\\NEW.TXT");
   EXPECT_EQ(unknown.kind, HostPathKind::Found);
-  EXPECT_EQ(unknown.path, "/bbs/SECRET/NEW.TXT");
+  EXPECT_EQ(unknown.path, "/bbs/SHUT/NEW.TXT");
+  const HostPath below = map.lookUp("C:\\BBS\\SHUT\\LOWER\\NEW.TXT");
+  EXPECT_EQ(below.kind, HostPathKind::NoDirectory);
+  EXPECT_EQ(below.failure, HostStatus::AccessDenied);
+}
+
+// A listing that found no free handle says nothing about the names: it is
+// not taken for a directory that cannot be listed.
+TEST(HostPathTest, ListingWithoutAFreeHandleIsNotRemembered) {
+  FakeHost host;
+  host.addFile("/bbs/area/files.bbs", "1");
+  const Drives drives = driveC();
+  HostPathMap map(host, drives);
+  host.files.handleLimit = 3;
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\AREA\\FILES.BBS"), "no handle");
+  const HostPath blocked = map.lookUp("C:\\BBS\\AREA\\FILES.BBS");
+  EXPECT_EQ(blocked.kind, HostPathKind::NoDirectory);
+  EXPECT_EQ(blocked.failure, HostStatus::TooManyOpen);
+  host.files.handleLimit = 1024;
+  EXPECT_EQ(opened(host, map, "C:\\BBS\\AREA\\FILES.BBS"), "1");
+  EXPECT_EQ(map.lookUp("C:\\BBS\\AREA\\FILES.BBS").path, "/bbs/area/files.bbs");
 }
 
 }  // namespace
