@@ -45,6 +45,7 @@ void Driver::run() {
 
 void Driver::noteEnd(const RunEnd& end) {
   if (end.kind == EndKind::Fatal) fileNotes_.noteFatalEnd(end.number, state_);
+  fileNotes_.noteHostShortfalls();
   fileNotes_.checkLineEnds();
 }
 
@@ -148,6 +149,7 @@ void Driver::finish() {
   runtime_.statementCheck();
   runtime_.printer.printNumber(kScreen, state_.areaCount);
   runtime_.printer.printLine(kScreen, "File areas.");
+  fileNotes_.noteHostShortfalls();
   fileNotes_.checkLineEnds();
   runtime_.statementCheck();
   closeEachFile();

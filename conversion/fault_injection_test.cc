@@ -297,12 +297,16 @@ TEST(FaultInjectionTest, StartUpFaultsEndTheRunAndDestroyNothing) {
 }
 
 // A file list that cannot be opened for a reason of its own is logged with
-// its error, and the scan goes on with the next area.
+// its error, and the scan goes on with the next area. When a limit of the
+// host kept it from being opened, the log line is the same as the failure
+// table gives, a note names the reason and the count, and the status is 4.
 struct FileListFault {
   const char* name;
   std::function<void(FakeHost&)> plant;
   FakeHost::Faults faults;
   const char* logLine;
+  int status;
+  const char* note;  // empty: no note
 };
 
 TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
@@ -310,17 +314,34 @@ TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
   const FileListFault faults[] = {
       {"no free handle", [](FakeHost&) {},
        refused(&FakeHost::Faults::open, HostStatus::TooManyOpen),
-       "- Error  53  File not found D:\\X\\FILES.BBS"},
+       "- Error  53  File not found D:\\X\\FILES.BBS", 4,
+       "kelpod3: 1 area was logged because the host could not open its file list: no file "
+       "descriptor was free (see ulimit -n); the outputs may lack areas that exist\n"},
+      {"no memory", [](FakeHost&) {}, refused(&FakeHost::Faults::open, HostStatus::NoResources),
+       "- Error  53  File not found D:\\X\\FILES.BBS", 4,
+       "kelpod3: 1 area was logged because the host could not open its file list: the host had "
+       "no memory for the open; the outputs may lack areas that exist\n"},
+      {"an I/O error", [](FakeHost&) {}, refused(&FakeHost::Faults::open, HostStatus::IoError),
+       "! Error  68  Device unavailable D:\\X\\FILES.BBS", 4,
+       "kelpod3: 1 area was logged because the host could not open its file list: an "
+       "input/output error; the outputs may lack areas that exist\n"},
       {"locked by another process", [](FakeHost& h) { h.setLockedByOther("/bbs/d/X/FILES.BBS"); },
-       none, "! Error  70  Permission denied D:\\X\\FILES.BBS"},
+       none, "! Error  70  Permission denied D:\\X\\FILES.BBS", 0, ""},
       {"a directory",
        [](FakeHost& h) {
          h.remove("/bbs/d/X/FILES.BBS");
          h.addDirectory("/bbs/d/X/FILES.BBS");
        },
-       none, "! Error  75  Path/File access error D:\\X\\FILES.BBS"},
+       none, "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
       {"unreadable", [](FakeHost& h) { h.setUnreadable("/bbs/d/X/FILES.BBS"); }, none,
-       "! Error  75  Path/File access error D:\\X\\FILES.BBS"},
+       "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
+      {"missing in a directory that cannot be listed",
+       [](FakeHost& h) {
+         h.remove("/bbs/d/X/FILES.BBS");
+         h.addFile("/bbs/d/X/files.bbs", "a list\r\n");
+         h.setUnreadable("/bbs/d/X");
+       },
+       none, "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
   };
   for (const FileListFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -328,10 +349,13 @@ TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
     plantBbs(host, listedArea("X", "D:\\X\\") + listedArea("G01", "D:\\GOOD\\"));
     host.addFile("/bbs/d/X/FILES.BBS", "a list\r\n");
     fault.plant(host);
-    EXPECT_EQ(runWhole(host, fault.faults, {scanBegun, 53}), 0);
+    // The fault is taken away once the trap takes the logged error.
+    const int logged = std::stoi(fault.logLine + sizeof "- Error " - 1);
+    EXPECT_EQ(runWhole(host, fault.faults, {scanBegun, logged}), fault.status);
     EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), std::string(fault.logLine) + "\r\n");
     EXPECT_EQ(host.contents("/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
     EXPECT_EQ(host.contents("/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
+    EXPECT_EQ(host.errorOutput(), fault.note);
     EXPECT_EQ(host.openHandleCount(), 0);
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "conversion/channel_numbers.h"
+#include "files/host_errors.h"
 
 namespace kelpod3 {
 
@@ -77,6 +78,22 @@ std::string attemptText(const OpenAttempt& attempt) {
   return "(" + attempt.fullName + ", host path " + attempt.hostPath + ")";
 }
 
+// Why the host could not open a file list, for a note.
+const char* hostReason(HostStatus status) {
+  switch (status) {
+    case HostStatus::TooManyOpen:
+      return "no file descriptor was free (see ulimit -n)";
+    case HostStatus::NoResources:
+      return "the host had no memory for the open";
+    case HostStatus::IoError:
+      return "an input/output error";
+    case HostStatus::NameTooLong:
+      return "the path is longer than the host takes";
+    default:
+      return "a failure of the host";
+  }
+}
+
 }  // namespace
 
 void FileNotes::opening(FileRole role, const Text& name) {
@@ -115,6 +132,8 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   std::string note = "error " + std::to_string(number) + " " + stepName(operation.step) + " " +
                      roleName(operation.role) + " \"" + std::string(given) + "\" " +
                      attemptText(attempt);
+  if (lastOpen && isHostLimit(attempt.hostFailure))
+    note += std::string(" because ") + hostReason(attempt.hostFailure);
   const std::string line = std::to_string(state.headerLine);
   if (operation.step == FileStep::Read && operation.role == FileRole::Listing) {
     note += " at line " + line;
@@ -124,6 +143,18 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
     note += " in the area \"" + std::string(tag) + "\" that begins at line " + line;
   }
   notes_.add(std::move(note));
+}
+
+void FileNotes::noteHostShortfalls() {
+  if (shortfallsNoted_) return;
+  shortfallsNoted_ = true;
+  for (const HostShortfall& shortfall : channels_.hostShortfalls()) {
+    const bool one = shortfall.opens == 1;
+    notes_.add(std::to_string(shortfall.opens) + (one ? " area was" : " areas were") +
+               " logged because the host could not open " +
+               (one ? "its file list: " : "their file lists: ") + hostReason(shortfall.reason) +
+               "; the outputs may lack areas that exist");
+  }
 }
 
 }  // namespace kelpod3

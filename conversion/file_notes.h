@@ -32,6 +32,10 @@ class FileNotes {
   // The fatal end with error `number` came during `state.operation`.
   void noteFatalEnd(std::uint16_t number, const RunState& state);
 
+  // Notes once, for each limit of the host that kept file lists from being
+  // opened, the host's reason and how many areas it struck.
+  void noteHostShortfalls();
+
  private:
   struct FileNames {
     std::string given;
@@ -44,6 +48,7 @@ class FileNotes {
   Channels& channels_;
   Notes& notes_;
   std::array<FileNames, kFileRoles> files_;
+  bool shortfallsNoted_ = false;
 };
 
 }  // namespace kelpod3

@@ -110,6 +110,13 @@ class Channels::Impl {
   void printWithWriteOuts(Channel& channel, std::string_view bytes);
   void writeOutInUse(Channel& channel);
   void close(std::int16_t number);
+  void countShortfall(HostStatus reason) {
+    auto found =
+        std::find_if(shortfalls.begin(), shortfalls.end(),
+                     [&](const HostShortfall& shortfall) { return shortfall.reason == reason; });
+    if (found == shortfalls.end()) found = shortfalls.insert(shortfalls.end(), {reason, 0});
+    ++found->opens;
+  }
 
   Host& host;
   Drives drives;
@@ -117,6 +124,7 @@ class Channels::Impl {
   ChannelSlots open;
   TextReader reader;
   OpenAttempt lastOpen;
+  std::vector<HostShortfall> shortfalls;
 
  private:
   Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
@@ -137,6 +145,7 @@ std::optional<Error> Channels::Impl::openChannel(std::int16_t number, const Text
   // next, so that recording the attempt costs no allocation.
   lastOpen.fullName.clear();
   lastOpen.hostPath.clear();
+  lastOpen.hostFailure = HostStatus::Ok;
   ResolvedName resolved = resolveName(name.bytes(), drives);
   lastOpen.fullName = resolved.fullName;
   lastOpen.hostPathKnown = resolved.device;
@@ -177,6 +186,7 @@ void Channels::Impl::openDevice(Channel& channel) {
 std::optional<Error> Channels::Impl::openFileForInput(Channel& channel) {
   const HostResult<OpenedFile> opened = paths.openForReading(channel.fullName);
   if (!opened.ok()) {
+    lastOpen.hostFailure = opened.status;
     const Error error = openError(opened.status, Error::FileNotFound);
     if (error == Error::FileNotFound || error == Error::PathNotFound) return error;
     raiseError(error);
@@ -201,6 +211,7 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
   lastOpen.hostPath = target.path;
   lastOpen.hostPathKnown = true;
   if (target.kind == HostPathKind::NoDirectory) {
+    lastOpen.hostFailure = target.failure;
     raiseError(openError(target.failure, Error::TooManyFiles));
   }
   if (target.kind == HostPathKind::Found) {
@@ -231,12 +242,18 @@ OpenedFile Channels::Impl::openForWriting(const std::string& path) {
   HostResult<OpenedFile> opened = openFile();
   if (opened.status == HostStatus::NotFound) {
     const HostStatus created = paths.withFreeHandle([&] { return host.createFile(path); });
-    if (created != HostStatus::Ok) raiseError(createError(created));
+    if (created != HostStatus::Ok) {
+      lastOpen.hostFailure = created;
+      raiseError(createError(created));
+    }
     paths.noteCreated();
     opened = openFile();
     if (opened.status == HostStatus::NotFound) raiseError(Error::FileNotFound);
   }
-  if (!opened.ok()) raiseError(openError(opened.status, Error::TooManyFiles));
+  if (!opened.ok()) {
+    lastOpen.hostFailure = opened.status;
+    raiseError(openError(opened.status, Error::TooManyFiles));
+  }
   return opened.value;
 }
 
@@ -313,14 +330,22 @@ void Channels::openInput(std::int16_t number, const Text& name) {
 }
 
 std::optional<RunError> Channels::tryOpenInput(std::int16_t number, const Text& name) {
+  std::optional<RunError> failure;
   try {
     const std::optional<Error> missing = impl_->openChannel(number, name, ChannelMode::Input);
-    if (missing) return RunError{numberOf(*missing), ErrorOrigin::TrialOpen};
-    return std::nullopt;
+    if (missing) failure = RunError{numberOf(*missing), ErrorOrigin::TrialOpen};
   } catch (const RunError& error) {
     if (error.origin == ErrorOrigin::InterruptedWait) throw;
-    return RunError{error.number, ErrorOrigin::TrialOpen};
+    failure = RunError{error.number, ErrorOrigin::TrialOpen};
   }
+  if (failure && isHostLimit(impl_->lastOpen.hostFailure)) {
+    impl_->countShortfall(impl_->lastOpen.hostFailure);
+  }
+  return failure;
+}
+
+const std::vector<HostShortfall>& Channels::hostShortfalls() const {
+  return impl_->shortfalls;
 }
 
 void Channels::openOutput(std::int16_t number, const Text& name) {

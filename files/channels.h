@@ -37,6 +37,16 @@ struct OpenAttempt {
   std::string fullName;
   std::string hostPath;
   bool hostPathKnown = false;  // false until it is looked up
+  // What the host answered to a failed open of a file (Ok otherwise).
+  HostStatus hostFailure = HostStatus::Ok;
+};
+
+// Opens that tryOpenInput returned as failed because of a limit of the host
+// (see isHostLimit), not because the file or its directory is absent: how
+// many for each host status.
+struct HostShortfall {
+  HostStatus reason = HostStatus::Ok;
+  int opens = 0;
 };
 
 // How far the readers have come in an input channel: the line of the next
@@ -57,8 +67,11 @@ class Channels {
   // As openInput, but every failure is returned instead of raised, with no
   // channel opened and the origin TrialOpen; nothing when the channel is open. A missing file or
   // directory (53, 76) raises nothing on the way: a caller that meets them
-  // routinely pays no more for them than for the open.
+  // routinely pays no more for them than for the open. A failure for a
+  // limit of the host is counted in hostShortfalls.
   std::optional<RunError> tryOpenInput(std::int16_t number, const Text& name);
+  // In the order the reasons first struck.
+  const std::vector<HostShortfall>& hostShortfalls() const;
   // Error 55 also when the host file is open on another channel under any
   // other name (a link, another drive, an 8.3 form).
   void openOutput(std::int16_t number, const Text& name);

@@ -23,6 +23,19 @@ Error openError(HostStatus status, Error otherwise) {
   }
 }
 
+bool isHostLimit(HostStatus status) {
+  switch (status) {
+    case HostStatus::TooManyOpen:
+    case HostStatus::NoResources:
+    case HostStatus::IoError:
+    case HostStatus::NameTooLong:
+    case HostStatus::Other:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Error createError(HostStatus status) {
   switch (status) {
     case HostStatus::DirectoryFull:

@@ -17,6 +17,11 @@ Error refusalError(HostStatus status);
 // rest.
 Error openError(HostStatus status, Error otherwise);
 
+// Whether a failed open says nothing about the file: the host had no free
+// handle or no memory, met an I/O error, could not take the path, or failed
+// in a way the program does not tell apart.
+bool isHostLimit(HostStatus status);
+
 // A failed creation of an output's file: 67 when there is no room or handle,
 // 53 when the host reports it missing, else as an open (75 otherwise).
 Error createError(HostStatus status);

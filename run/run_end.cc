@@ -163,6 +163,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
   if (status != 0 && !runtime.scanBegun()) runtime.channels.keepOldContentsOfUnwrittenFiles();
   int closeStatus = closeEverything(runtime, 0);
   if (status == 0) status = closeStatus;
+  if (status == 0 && !runtime.channels.hostShortfalls().empty()) status = kShortOfTheHostStatus;
   if ((promptWanted || closeStatus != 0) && KeyboardWatch::interactive(runtime.host)) {
     closingPrompt(runtime);
   }

@@ -15,6 +15,9 @@ namespace kelpod3 {
 
 // Exit statuses besides 0 and the error numbers 1 to 255.
 constexpr int kInternalFailureStatus = 255;
+// A normal end after limits of the host kept file lists from being opened
+// (Channels::hostShortfalls): the outputs may lack areas that exist.
+constexpr int kShortOfTheHostStatus = 4;
 int signalStatus(int signal);
 
 // How a run came to its end, as runToEnd decides it from what the program
@@ -31,7 +34,8 @@ struct RunEnd {
 };
 
 // Runs `program` under the keyboard watch and ends the run; returns the exit
-// status: 0, the reported error's number, 128 + a signal, or 255. Once the
+// status: 0 (4 when the host's limits kept file lists from being opened),
+// the reported error's number, 128 + a signal, or 255. Once the
 // end is decided, and before anything is closed, `noteEnd` may add to the
 // notes what the program knows of it. A run ended by a signal ends the
 // process by it (Host::endBySignal) when everything is put back; the status
