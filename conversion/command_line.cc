@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "run/notes.h"
+
 namespace kelpod3 {
 
 namespace {
@@ -33,6 +35,8 @@ std::string helpText() {
          "  0         normal end\n"
          "  2         usage error\n"
          "  3         the working directory lies outside drive C:\n"
+         "  4         normal end, but limits of the host kept file lists from being\n"
+         "            opened (see the notes on standard error)\n"
          "  5 to 76   the number of the error in the fatal report\n"
          "  130       Ctrl+C; 143 SIGTERM; 129 SIGHUP (the program ends by the signal)\n"
          "  255       internal failure\n"
@@ -42,7 +46,7 @@ std::string helpText() {
 
 CommandLine usageError(std::string_view argument) {
   return {CommandLine::Action::UsageError, "kelpod3: unexpected argument \"" +
-                                               std::string(argument) + "\"; " +
+                                               escapeControlBytes(argument) + "\"; " +
                                                std::string(kUsageLine) + "\n"};
 }
 

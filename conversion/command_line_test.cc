@@ -23,7 +23,7 @@ TEST(CommandLineTest, HelpTellsTheFilesTheEnvironmentAndEveryStatus) {
   EXPECT_TRUE(line.text.starts_with("usage: kelpod3 [--help | --version]\n"));
   for (const char* part :
        {"KELPOD3.CFG", "KELPOD3.LOG", "KELPOD3_DRIVE_C", "LC_ALL", "\n  0 ", "\n  2 ", "\n  3 ",
-        "5 to 76", "130", "143", "129", "\n  255 ", "See kelpod3(1).\n"}) {
+        "\n  4 ", "5 to 76", "130", "143", "129", "\n  255 ", "See kelpod3(1).\n"}) {
     EXPECT_NE(line.text.find(part), std::string::npos) << part;
   }
 }
@@ -48,6 +48,7 @@ TEST(CommandLineTest, AnyOtherArgumentIsAOneLineUsageError) {
       {{"--help", "--version"}, "--version"},
       {{"--version", "x"}, "x"},
       {{"x", "--help"}, "x"},
+      {{"-\x1b[2J\n\x9b"}, "-\\x1b[2J\\x0a\\x9b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);

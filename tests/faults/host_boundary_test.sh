@@ -147,6 +147,14 @@ case_notes_escape_control_bytes() {
     'kelpod3: error 64 opening the area listing "LIST\x9b.BBS" (no valid DOS name)')
   [[ $(cat "$scratch/stderr") == "$expected" ]] || fail "the notes:"$'\n'"$(cat "$scratch/stderr")"
 
+  # An argument with control bytes in the usage error.
+  run_status=0
+  (cd "$root" && exec timeout -k 1 10 "$kelpod3" $'-\e[31m\nx') >"$scratch/stdout" 2>"$scratch/stderr" ||
+    run_status=$?
+  ((run_status == 2)) || fail "a usage error: status $run_status"
+  [[ $(cat "$scratch/stderr") == 'kelpod3: unexpected argument "-\x1b[31m\x0ax"; usage: kelpod3 [--help | --version]' ]] ||
+    fail "the usage error: $(od -c "$scratch/stderr" | head -5)"
+
   # A drive root whose name holds control bytes, and a listing with LF line
   # ends on it: the note's command, a word of the shell, converts the listing.
   local root2=$root/$'esc\e[2Jnew\nline'
