@@ -155,7 +155,7 @@ void Driver::finish() {
   closeEachFile();
   // A failure while the files are closed is reported at the address of the
   // end of the run.
-  runtime_.trap.noteStatement(std::source_location::current());
+  runtime_.trap.noteStatement(SourcePlace::current());
 }
 
 // Every channel, in the order of their numbers, as closing them all does,

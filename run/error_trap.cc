@@ -4,7 +4,7 @@
 
 namespace kelpod3 {
 
-CodePlace CodePlace::of(const std::source_location& where) {
+CodePlace CodePlace::of(const SourcePlace& where) {
   std::string_view file = where.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <source_location>
 
 #include "errors/run_error.h"
+#include "run/source_place.h"
 
 namespace kelpod3 {
 
@@ -31,7 +31,7 @@ struct TrapDecision {
 struct CodePlace {
   std::uint16_t module = 0;
   std::uint16_t offset = 0;
-  static CodePlace of(const std::source_location& where);
+  static CodePlace of(const SourcePlace& where);
 };
 
 // Thrown by the trap alone, when the run must end with the fatal report of
@@ -62,7 +62,7 @@ class ErrorTrap {
   void beginTermination() { handling_ = true; }
 
   // The statement that is running, for the address in a report.
-  void noteStatement(const std::source_location& where) { statement_ = where; }
+  void noteStatement(const SourcePlace& where) { statement_ = where; }
   CodePlace statementPlace() const { return CodePlace::of(statement_); }
 
  private:
@@ -72,7 +72,7 @@ class ErrorTrap {
   bool handling_ = false;
   RunError handled_{0};
   CodePlace handledPlace_;  // where the error being handled was raised
-  std::source_location statement_;
+  SourcePlace statement_;
 };
 
 }  // namespace kelpod3

@@ -142,8 +142,8 @@ TEST(ErrorTrapTest, AnErrorInsideTheHandlerIsReportedInsteadOfTheHandledOne) {
 
 TEST(ErrorTrapTest, TheReportNamesTheStatementThatFailed) {
   ErrorTrap trap;
-  auto first = std::source_location::current();
-  auto second = std::source_location::current();
+  auto first = SourcePlace::current();
+  auto second = SourcePlace::current();
   trap.noteStatement(first);
   CodePlace atFirst = trap.statementPlace();
   trap.noteStatement(second);
@@ -161,8 +161,8 @@ TEST(ErrorTrapTest, TheReportNamesTheStatementThatFailed) {
 
 TEST(ErrorTrapTest, AHandlerThatEndsTheRunReportsTheErrorWhereItWasRaised) {
   ErrorTrap trap;
-  auto failing = std::source_location::current();
-  auto handler = std::source_location::current();
+  auto failing = SourcePlace::current();
+  auto handler = SourcePlace::current();
   trap.armTrap([&](const RunError&) {
     trap.noteStatement(handler);
     return TrapDecision::endRun();

@@ -5,11 +5,10 @@
 // react to.
 #pragma once
 
-#include <source_location>
-
 #include "run/break_end.h"
 #include "run/error_trap.h"
 #include "run/keyboard_watch.h"
+#include "run/source_place.h"
 
 namespace kelpod3 {
 
@@ -17,7 +16,7 @@ class StatementCheck {
  public:
   StatementCheck(ErrorTrap& trap, KeyboardWatch& keyboard) : trap_(trap), keyboard_(keyboard) {}
 
-  void operator()(std::source_location where = std::source_location::current()) {
+  void operator()(SourcePlace where = SourcePlace::current()) {
     trap_.noteStatement(where);
     if (int signal = keyboard_.takeEvents()) throw BreakEnd{signal};
   }
