@@ -130,7 +130,16 @@ std::string hostName(FuzzedDataProvider& input) {
   std::string name = input.ConsumeRandomLengthString(14);
   std::erase(name, '/');
   std::erase(name, '\0');
+  // GCC 12 takes the assignment of a literal for an overlapping copy and warns
+  // (-Wrestrict) in optimised builds: a false alarm of its own.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   if (name.empty() || name == "." || name == "..") name = "x";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   return name;
 }
 

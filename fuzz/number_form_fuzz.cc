@@ -40,12 +40,29 @@ std::string referenceMagnitude(float magnitude) {
   const int lastPower = power - (count - 1);
   if (power >= kKept || lastPower < -kKept) {
     std::string form = digits.substr(0, 1);
+    // GCC 12 takes the insert behind "." + std::string for an overlapping copy
+    // and warns (-Wrestrict) in optimised builds: a false alarm of its own.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     if (count > 1) form += "." + digits.substr(1);
-    char exponent[8];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    char exponent[16];  // room for the digits of any int, so no form can be cut short
     std::snprintf(exponent, sizeof exponent, "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
     return form + exponent;
   }
+  // The same false alarm of GCC 12 as above.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   if (power < 0) return "." + std::string(static_cast<std::size_t>(-power - 1), '0') + digits;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (lastPower >= 0) return digits + std::string(static_cast<std::size_t>(lastPower), '0');
   return digits.substr(0, static_cast<std::size_t>(power + 1)) + "." +
          digits.substr(static_cast<std::size_t>(power + 1));

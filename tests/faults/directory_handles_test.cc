@@ -135,8 +135,17 @@ TEST(DirectoryHandlesTest, ALongDriveRootGivesEveryAreaTheSameAnswer) {
   for (const std::size_t rootLength : {4000, 4080, 4300}) {
     BbsScratch bbs;
     std::string root = bbs.path("d");
+    // GCC 12 takes the insert behind "/" + std::string(...) for an overlapping
+    // copy and warns (-Wrestrict) in optimised builds: a false alarm of its own.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     while (root.size() + 201 < rootLength) root += "/" + std::string(200, 'r');
     root += "/" + std::string(rootLength - root.size() - 1, 's');
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     plantVolumes(bbs, root);
     EXPECT_EQ(outcomeOf(bbs, bbs.dir.run("run", {"KELPOD3_DRIVE_D=" + root})), expected)
         << rootLength;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs the build into a staging directory and checks that exactly the
-# program and its compressed manual page land there, and that the installed
-# program converts the example tree just as the built one does.
+# program, its compressed manual page, the copyright file and the compressed
+# changelog land there, and that the installed program converts the example
+# tree just as the built one does.
 # Skipped (77) when a tool it needs is missing.
 # Usage: install_test.sh BUILD_DIR BUILT_BINARY RUN_EXAMPLE_SCRIPT
 set -euo pipefail
@@ -25,12 +26,17 @@ if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2
 fi
 
 installed=$(cd "$root" && find . ! -type d | sort)
-expected=$'./usr/bin/kelpod3\n./usr/share/man/man1/kelpod3.1.gz'
-[[ $installed == "$expected" ]] || fail "installed files differ from the expected two:"$'\n'"$installed"
+expected=$'./usr/bin/kelpod3\n./usr/share/doc/kelpod3/changelog.gz\n./usr/share/doc/kelpod3/copyright\n./usr/share/man/man1/kelpod3.1.gz'
+[[ $installed == "$expected" ]] || fail "installed files differ from the expected four:"$'\n'"$installed"
 [[ -f $root/usr/bin/kelpod3 && -x $root/usr/bin/kelpod3 ]] || fail "bin/kelpod3 is not an executable file"
 gzip -dc "$root/usr/share/man/man1/kelpod3.1.gz" >"$work/kelpod3.1" || fail "the manual page is not gzip data"
 cmp -s "$work/kelpod3.1" "$build/doc/kelpod3.1" || fail "the installed manual page is not the built one"
-echo "installed: bin/kelpod3 and share/man/man1/kelpod3.1.gz"
+grep -qx 'License: Expat' "$root/usr/share/doc/kelpod3/copyright" || fail "the copyright file names no licence"
+grep -q 'Permission is hereby granted' "$root/usr/share/doc/kelpod3/copyright" ||
+  fail "the copyright file lacks the licence's text"
+gzip -dc "$root/usr/share/doc/kelpod3/changelog.gz" | head -n 1 | grep -q '^kelpod3 (' ||
+  fail "the changelog is not a gzip'ed changelog of kelpod3"
+echo "installed: bin/kelpod3, share/man/man1/kelpod3.1.gz, share/doc/kelpod3/{copyright,changelog.gz}"
 
 if [[ ! -f $run_example ]]; then
   echo "SKIPPED: $run_example does not exist yet, so the installed program was not run"

@@ -6,7 +6,7 @@ needs_tools() {
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "SKIPPED: needs ${missing[*]} (Debian: groff-base, man-db, dpkg-dev, file)"
+    echo "SKIPPED: needs ${missing[*]} (Debian: groff-base, man-db, dpkg-dev, file, lintian)"
     exit 77
   fi
 }

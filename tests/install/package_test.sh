@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the Debian package with cpack and checks its name, its control
 # fields, its dependencies (the C library and the C++ run-time only) and its
-# contents: the program and the compressed manual page, owned by root.
+# contents: the program, the compressed manual page, the copyright file and
+# the compressed changelog, owned by root.
 # Skipped (77) when a tool it needs is missing.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -46,8 +47,8 @@ done
 
 contents=$(dpkg-deb --contents "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$contents")
-expected=$'-rwxr-xr-x root/root ./usr/bin/kelpod3\n-rw-r--r-- root/root ./usr/share/man/man1/kelpod3.1.gz'
-[[ $files == "$expected" ]] || fail "the package holds other files than the expected two:"$'\n'"$contents"
+expected=$'-rwxr-xr-x root/root ./usr/bin/kelpod3\n-rw-r--r-- root/root ./usr/share/doc/kelpod3/changelog.gz\n-rw-r--r-- root/root ./usr/share/doc/kelpod3/copyright\n-rw-r--r-- root/root ./usr/share/man/man1/kelpod3.1.gz'
+[[ $files == "$expected" ]] || fail "the package holds other files than the expected four:"$'\n'"$contents"
 
 dpkg-deb --extract "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/kelpod3.1.gz" | cmp -s - "$build/doc/kelpod3.1" ||
