@@ -3,12 +3,13 @@
 #include <string_view>
 
 #include "run/notes.h"
+#include "run/write_failure.h"
 
 namespace kelpod3 {
 
 namespace {
 
-constexpr std::string_view kUsageLine = "usage: kelpod3 [--help | --version]";
+constexpr std::string_view kUsageLine = "usage: kelpod3 [-h | --help | -V | --version]";
 
 std::string helpText() {
   return std::string(kUsageLine) +
@@ -18,6 +19,10 @@ std::string helpText() {
          "file, a request file and KELPOD3.LOG, showing its progress on an 80 by 25\n"
          "text screen. With no arguments it runs; it asks nothing.\n"
          "\n"
+         "Options:\n"
+         "  -h, --help     show this text\n"
+         "  -V, --version  show the name and the version\n"
+         "\n"
          "Files:\n"
          "  KELPOD3.CFG   in the current directory: the paths of the area listing,\n"
          "                the area file and the request file\n"
@@ -26,13 +31,14 @@ std::string helpText() {
          "Environment:\n"
          "  KELPOD3_DRIVE_C  host directory that is drive C: (default /); the working\n"
          "                   directory must lie inside it\n"
-         "  KELPOD3_DRIVE_A to KELPOD3_DRIVE_Z\n"
+         "  KELPOD3_DRIVE_A to KELPOD3_DRIVE_Z (or _a to _z)\n"
          "                   host directory that is that drive; no other drive exists\n"
          "  LC_ALL, LC_CTYPE, LANG\n"
          "                   a UTF-8 locale draws the screen's glyphs in UTF-8\n"
          "\n"
          "Exit status:\n"
          "  0         normal end\n"
+         "  1         this text or the version could not be written\n"
          "  2         usage error\n"
          "  3         the working directory lies outside drive C:\n"
          "  4         normal end, but limits of the host kept file lists from being\n"
@@ -53,13 +59,26 @@ CommandLine usageError(std::string_view argument) {
 }  // namespace
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
-  if (arguments.empty()) return {};
-  const std::string_view first = arguments[0];
-  const bool known = first == "--help" || first == "--version";
-  if (!known) return usageError(first);
-  if (arguments.size() > 1) return usageError(arguments[1]);
-  if (first == "--help") return {CommandLine::Action::Help, helpText()};
-  return {CommandLine::Action::Version, "kelpod3 " KELPOD3_VERSION "\n"};
+  CommandLine line;
+  bool optionsEnded = false;
+  for (const std::string_view argument : arguments) {
+    const bool help = argument == "-h" || argument == "--help";
+    const bool version = argument == "-V" || argument == "--version";
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && line.action == CommandLine::Action::Run && (help || version)) {
+      line = help ? CommandLine{CommandLine::Action::Help, helpText()}
+                  : CommandLine{CommandLine::Action::Version, "kelpod3 " KELPOD3_VERSION "\n"};
+    } else {
+      return usageError(argument);
+    }
+  }
+  return line;
+}
+
+std::string answerNotWrittenLine(HostStatus status) {
+  return std::string("kelpod3: writing standard output failed (") + writeFailureWords(status) +
+         ")\n";
 }
 
 }  // namespace kelpod3

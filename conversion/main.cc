@@ -25,6 +25,15 @@ void writeError(kelpod3::Host& host, const std::string& line) {
   host.writeErrorOutput(line.data(), line.size());
 }
 
+// The usage or the version on standard output; a write that fails is said
+// on standard error and ends with its own status.
+int writeAnswer(kelpod3::Host& host, const std::string& text) {
+  const auto written = host.writeOutput(text.data(), text.size());
+  if (written.ok() && written.value == text.size()) return 0;
+  writeError(host, kelpod3::answerNotWrittenLine(written.status));
+  return kelpod3::kAnswerNotWrittenStatus;
+}
+
 int convert(kelpod3::Host& host) {
   if (!kelpod3::takeMemoryReserve()) {
     host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);
@@ -56,8 +65,7 @@ int main(int argc, char* argv[]) {
       return convert(host);
     case kelpod3::CommandLine::Action::Help:
     case kelpod3::CommandLine::Action::Version:
-      host.writeOutput(commandLine.text.data(), commandLine.text.size());
-      return 0;
+      return writeAnswer(host, commandLine.text);
     case kelpod3::CommandLine::Action::UsageError:
       break;
   }

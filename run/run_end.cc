@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "run/write_failure.h"
+
 namespace kelpod3 {
 
 namespace {
@@ -73,19 +75,6 @@ void startThreads(Runtime& runtime) {
   }
 }
 
-const char* failureWords(HostStatus status) {
-  switch (status) {
-    case HostStatus::NoSpace:
-      return "the device is full";
-    case HostStatus::AccessDenied:
-      return "access denied";
-    case HostStatus::IoError:
-      return "input/output error";
-    default:
-      return "the write failed";
-  }
-}
-
 // The note on console text that standard output did not take.
 void noteOutputLoss(Runtime& runtime) {
   const RedirectedOutput::Loss& loss = runtime.console.outputLoss();
@@ -95,8 +84,9 @@ void noteOutputLoss(Runtime& runtime) {
     runtime.notes.add("standard output took nothing more before the end; " + bytes +
                       " bytes of console text were given up");
   } else {
-    runtime.notes.add(std::string("writing standard output failed (") + failureWords(loss.status) +
-                      "); " + bytes + " bytes of console text were lost");
+    runtime.notes.add(std::string("writing standard output failed (") +
+                      writeFailureWords(loss.status) + "); " + bytes +
+                      " bytes of console text were lost");
   }
 }
 
