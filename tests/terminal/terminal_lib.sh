@@ -23,7 +23,10 @@ require_tmux() {
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/k3term-XXXXXX")
-tmux_socket="kelpod3-terminal-$$-$RANDOM"
+# The private server's socket lies in the scratch directory, so that it goes
+# with it at the end: a socket left by a server that was killed or never
+# removed its own does not pile up in tmux's shared directory.
+tmux_socket="$scratch/tmux.socket"
 runs=0
 pane=""
 run_dir=""
@@ -32,7 +35,7 @@ run_dir=""
 # that captures hold the glyphs as UTF-8. The listing pipe (fd 7, see
 # feed_listing) stays out of tmux, whose server and panes would otherwise hold
 # it open for writing.
-tm() { LC_ALL=C.UTF-8 tmux -L "$tmux_socket" -f /dev/null "$@" 7>&-; }
+tm() { LC_ALL=C.UTF-8 tmux -S "$tmux_socket" -f /dev/null "$@" 7>&-; }
 
 finish_terminal_lib() {
   tm kill-server >/dev/null 2>&1 || true
