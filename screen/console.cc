@@ -2,8 +2,15 @@
 
 namespace kelpod3 {
 
-Console::Console(Host& host) : output_(host), echo_(host) {
-  if (host.isTerminal(StdStream::Output)) drawing_.emplace(host, screen_);
+Console::Console(Host& host)
+    : terminal_(host.isTerminal(StdStream::Output)),
+      output_(host, terminal_ ? RedirectedOutput::Form::Glyphs : RedirectedOutput::Form::Bytes),
+      echo_(host) {
+  if (terminal_ && !cursorFixed(host)) drawing_.emplace(host, screen_);
+}
+
+bool Console::cursorFixed(Host& host) {
+  return host.environment("TERM") == "dumb";
 }
 
 // Redirected, nothing draws the screen, so it changes without the lock.
@@ -52,6 +59,15 @@ void Console::locate(std::optional<int> row, std::optional<int> column, std::opt
   changeScreen([&] { screen_.locate(row, column, shown, start, stop); });
 }
 
+void Console::showPaused(bool paused) {
+  if (drawing_) drawing_->showPaused(paused);
+}
+
+void Console::showCursor() {
+  locate(std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt);
+  flush();
+}
+
 bool Console::startDrawing() {
   return !drawing_ || drawing_->start();
 }
@@ -62,10 +78,13 @@ void Console::flush() {
   echo_.writeOut();
 }
 
+// A stream on a terminal ends its last line, so that the shell's prompt starts
+// on a line of its own.
 void Console::restore() {
   if (drawing_) drawing_->stop();
   screen_.showEnd();
   if (drawing_) drawing_->drawEnd();
+  if (terminal_ && redirected() && output_.column() != 0) output_.lineEnd();
   output_.writeOut();
   echo_.writeOut();
 }

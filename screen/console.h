@@ -1,7 +1,8 @@
 // The console: the screen of ScreenModel, drawn on the terminal when standard
-// output is one (ScreenDrawing), its text as raw bytes on standard output when
-// it is not (`redirected`, RedirectedOutput), and echoed to standard error
-// while the printer echo is on (PrinterEcho).
+// output is one (ScreenDrawing), its text as a stream on standard output when
+// it is not (`redirected`, RedirectedOutput: raw bytes) or when the terminal
+// cannot move its cursor (TERM=dumb: the same stream as glyphs), and echoed
+// to standard error while the printer echo is on (PrinterEcho).
 #pragma once
 
 #include <optional>
@@ -42,6 +43,13 @@ class Console {
   void togglePrinterEcho() { echo_.toggle(); }
   bool printerEcho() const { return echo_.on(); }
 
+  // While the run is paused the drawn screen shows it (TerminalView), and
+  // draws the cells the mark covered again when it goes on.
+  void showPaused(bool paused);
+  // The closing prompt awaits a key: the cursor is shown at the print
+  // position.
+  void showCursor();
+
   // Starts the drawing thread on a terminal (ScreenDrawing::start); true when
   // redirected.
   bool startDrawing();
@@ -52,6 +60,8 @@ class Console {
   // print position, the terminal's output state put back, everything written.
   void restore();
 
+  // Console text goes out as a stream (redirected, or a terminal that cannot
+  // move its cursor), not onto the screen.
   bool redirected() const { return !drawing_; }
   // Console text that a redirected standard output did not take.
   const RedirectedOutput::Loss& outputLoss() const { return output_.loss(); }
@@ -68,6 +78,10 @@ class Console {
   template <typename Apply>
   void changeScreen(Apply&& apply);
 
+  // A terminal that cannot move its cursor (TERM=dumb) shows the stream.
+  static bool cursorFixed(Host& host);
+
+  const bool terminal_;  // standard output is a terminal
   ScreenModel screen_;
   RedirectedOutput output_;
   PrinterEcho echo_;

@@ -66,6 +66,26 @@ TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
   EXPECT_EQ(host.output(), "abc");
 }
 
+// A terminal that cannot move its cursor gets the redirected stream, each byte
+// but CR and LF as its glyph, every line as soon as it ends.
+TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    FakeHost host;
+    host.setEnvironment("TERM", "dumb");
+    host.setUtf8Locale(utf8);
+    Console console(asTerminal(host));
+    ASSERT_TRUE(console.redirected());
+    console.writeBytes("\xC9\xCD\xBB\x1b[2J\tA\rB");
+    EXPECT_EQ(host.output(), utf8 ? "╔═╗←[2J○A\r\n" : "+=+<[2JoA\r\n");
+    EXPECT_EQ(console.printColumn(), 1);
+    console.clearScreen();
+    console.locate(5, 5, 1, {}, {});
+    console.restore();
+    EXPECT_EQ(host.output(), utf8 ? "╔═╗←[2J○A\r\nB\r\n" : "+=+<[2JoA\r\nB\r\n");
+  }
+}
+
 TEST(ConsoleEcho, EchoesTheTextAndLineEndsButNotTheWrapOfAFullRow) {
   FakeHost host;
   Console console(asTerminal(host));

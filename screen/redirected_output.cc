@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/cp437.h"
+
 namespace kelpod3 {
 
 namespace {
@@ -20,11 +22,17 @@ std::size_t lineEndIn(std::string_view bytes) {
 
 }  // namespace
 
+RedirectedOutput::RedirectedOutput(Host& host, Form form)
+    : host_(host),
+      glyphs_(form == Form::Glyphs),
+      utf8_(glyphs_ && host.utf8Locale()),
+      writeOutSize_(glyphs_ ? 1 : kBlockSize) {}
+
 void RedirectedOutput::write(std::string_view bytes) {
   for (;;) {
     const std::size_t end = lineEndIn(bytes);
     const std::string_view run = bytes.substr(0, end);
-    buffer_ += run;
+    append(run);
     advanceColumn(run.size());
     if (end == std::string_view::npos) break;
     lineEnd();
@@ -33,10 +41,18 @@ void RedirectedOutput::write(std::string_view bytes) {
   if (buffer_.size() >= kBlockSize) writeOut();
 }
 
+void RedirectedOutput::append(std::string_view run) {
+  if (!glyphs_) {
+    buffer_ += run;
+    return;
+  }
+  for (char c : run) appendGlyph(buffer_, static_cast<unsigned char>(c), utf8_);
+}
+
 void RedirectedOutput::lineEnd() {
   buffer_ += "\r\n";
   column_ = 0;
-  if (buffer_.size() >= kBlockSize) writeOut();
+  if (buffer_.size() >= writeOutSize_) writeOut();
 }
 
 void RedirectedOutput::writeOut() {

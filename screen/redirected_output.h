@@ -1,6 +1,8 @@
-// Console text on a standard output that is no terminal: the raw bytes, with
-// every line end and every CR or LF in the text as CR LF, and the print column
-// they leave. Nothing wraps.
+// Console text as a stream: on a standard output that is no terminal the raw
+// bytes, with every line end and every CR or LF in the text as CR LF, and the
+// print column they leave. Nothing wraps. On a terminal that cannot move its
+// cursor the same stream shows every byte but CR and LF as its code page 437
+// glyph, so that no byte of the text drives the terminal.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +15,12 @@ namespace kelpod3 {
 
 // The print column counts every byte since the last line end (tabs and the
 // other control bytes one each). The bytes are kept and written to standard
-// output in blocks of at least 8 KiB; writeOut writes out the rest.
+// output in blocks of at least 8 KiB (on a terminal at every line end, so
+// that the terminal keeps up); writeOut writes out the rest.
 class RedirectedOutput {
  public:
-  explicit RedirectedOutput(Host& host) : host_(host) {}
+  enum class Form { Bytes, Glyphs };
+  RedirectedOutput(Host& host, Form form);
 
   void write(std::string_view bytes);
   void lineEnd();
@@ -37,10 +41,16 @@ class RedirectedOutput {
  private:
   static constexpr std::size_t kBlockSize = 8192;
 
+  void append(std::string_view run);
   void advanceColumn(std::size_t bytes);
   void noteLoss(HostStatus status, std::size_t bytes);
 
   Host& host_;
+  const bool glyphs_;
+  const bool utf8_;
+  // The size of the buffer that is written out: a block, or on a terminal
+  // every line.
+  const std::size_t writeOutSize_;
   int column_ = 0;
   std::string buffer_;  // bytes not written yet
   Loss loss_;

@@ -11,7 +11,7 @@ namespace {
 
 TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
   FakeHost host;
-  RedirectedOutput output(host);
+  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
   output.write("ab\rc\nd\x1b\xCD\t\x07\f");
   EXPECT_EQ(output.column(), 6);
   output.lineEnd();
@@ -27,7 +27,7 @@ TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
 
 TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
   FakeHost host;
-  RedirectedOutput output(host);
+  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
   for (int piece = 0; piece < 70; ++piece) output.write(std::string(1000, 'x'));
   EXPECT_EQ(output.column(), 65535);
   output.write("\n");
@@ -37,7 +37,7 @@ TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
 // Standard output is written in buffered blocks, not a write for every line.
 TEST(RedirectedOutputCostTest, IsWrittenInBlocks) {
   FakeHost host;
-  RedirectedOutput output(host);
+  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
   for (int line = 0; line < 10000; ++line) {
     output.write("FileArea ");
     output.write("X");

@@ -23,6 +23,11 @@ void ScreenDrawing::flush() {
   view_.flush(screen_.cells(), screen_.cursor());
 }
 
+void ScreenDrawing::showPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  view_.setPaused(screen_.cells(), screen_.cursor(), paused);
+}
+
 void ScreenDrawing::stop() {
   {
     std::lock_guard lock(mutex_);

@@ -47,6 +47,8 @@ class ScreenDrawing {
   // Draws now a change left for later, or the whole screen when the terminal's
   // size changed.
   void flush();
+  // The pause mark shown or taken away (TerminalView::setPaused).
+  void showPaused(bool paused);
   // Ends the thread for good: the screen may change from then on without the
   // lock.
   void stop();

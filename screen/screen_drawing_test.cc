@@ -10,6 +10,11 @@
 namespace kelpod3 {
 namespace {
 
+// The bytes of one drawing that sends `cells`: line wrap is off while it draws.
+std::string drawing(const std::string& cells) {
+  return "\x1b[?7l" + cells + "\x1b[?7h";
+}
+
 // A screen drawn on a fake terminal, after its first drawing.
 struct Drawn {
   Drawn() {
@@ -43,7 +48,7 @@ TEST(ScreenDrawing, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
   drawn.after(TerminalView::kDrawIntervalMicros - 1);
   EXPECT_EQ(drawn.host.output(), "") << "drawn before the screen was quiet long enough";
   drawn.after(1);
-  EXPECT_EQ(drawn.host.output(), "b");
+  EXPECT_EQ(drawn.host.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
@@ -54,7 +59,7 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
   drawn.after(TerminalView::kDrawIntervalMicros);
   EXPECT_EQ(drawn.host.output(), "");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.output(), "b");
+  EXPECT_EQ(drawn.host.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
@@ -63,7 +68,7 @@ TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
   EXPECT_FALSE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.output(), "b");
+  EXPECT_EQ(drawn.host.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
@@ -71,11 +76,11 @@ TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
   drawn.write("\a\a");
   drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
   drawn.write("c");
-  EXPECT_EQ(drawn.host.output(), "c\a");
+  EXPECT_EQ(drawn.host.output(), drawing("c\a"));
   drawn.host.clearOutput();
   drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
   drawn.write("d");
-  EXPECT_EQ(drawn.host.output(), "d");
+  EXPECT_EQ(drawn.host.output(), drawing("d"));
 }
 
 TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
@@ -84,7 +89,7 @@ TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
   EXPECT_EQ(
       raisedError([&] { drawn.drawing.change([&] { drawn.screen.locate(26, 1, 1, {}, {}); }); }),
       5);
-  EXPECT_EQ(drawn.host.output(), "\x1b[?25h");
+  EXPECT_EQ(drawn.host.output(), drawing("\x1b[?25h"));
 }
 
 }  // namespace

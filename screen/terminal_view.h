@@ -5,21 +5,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "screen/screen_model.h"
 
 namespace kelpod3 {
 
-// The first drawing clears the terminal, switches its line wrap off and hides
-// its cursor; later drawings send only the cells that changed, in one write
-// each. Glyphs are UTF-8 under a UTF-8 locale, else the ASCII look-alikes of
-// cp437.h. A terminal larger than 80 by 25 shows the cells at its top left. A
-// narrower one shows the left columns that fit; a lower one shows as many
-// rows as fit, from row 1 while the print position lies among them, else the
-// rows that end with the print position's row, so that the line being written
-// (a report, the closing prompt) is always in sight. A change of size redraws
-// everything. Cells are drawn in the terminal's own colours; the cursor's
+// The first drawing first scrolls what the terminal showed into its
+// scrollback, then clears it and hides its cursor; later drawings send only
+// the cells that changed, in one write each, with line wrap off while they
+// draw (so that the last cell never scrolls) and on again after, so that a
+// stop of the process between drawings leaves the wrap as it was. Glyphs are UTF-8 under a UTF-8
+// locale, else the ASCII look-alikes of cp437.h. A terminal larger than 80 by 25 shows the cells at
+// its top left. A narrower one shows the left columns that fit; a lower one shows as many rows as
+// fit, from row 1 while the print position lies among them, else the rows that end with the print
+// position's row, so that the line being written (a report, the closing prompt) is always in sight.
+// A change of size redraws everything. Cells are drawn in the terminal's own colours; the cursor's
 // shape is not drawn.
 class TerminalView {
  public:
@@ -41,19 +43,31 @@ class TerminalView {
   // The bell rings with the next drawing.
   void ringBell();
 
-  // The end of the run, when anything was drawn: draws the screen, leaves
-  // the cursor at the print position (or at the start of the next line when
-  // the print position is within a line, so that what follows the program
-  // starts on a line of its own), shows it, switches line wrap back on and
-  // resets the attributes.
+  // While the run is paused every drawing ends with the pause mark drawn
+  // over the terminal's last row of cells; once it goes on, the next
+  // drawing puts the cells of the model back there.
+  void setPaused(const ScreenCells& cells, ScreenCursor cursor, bool paused);
+  static constexpr std::string_view kPauseMark = "-- Paused: press any key to go on --";
+
+  // The end of the run or a stop of the process, when anything was drawn:
+  // draws the screen, leaves the cursor at column 1 of the first row below
+  // every row that shows a character (so that the shell's prompt starts on a
+  // line of its own), shows it and resets the attributes.
   void restore(const ScreenCells& cells, ScreenCursor cursor);
+  // The terminal was used by others (a stop and continue of the process):
+  // the next drawing clears it and draws every cell anew.
+  void redrawAll();
 
  private:
   void draw(const ScreenCells& cells, ScreenCursor cursor);
   void compose(const ScreenCells& cells, ScreenCursor cursor);
   void startScreen(TerminalSize size);
+  void drawPauseMark();
+  void leaveBelowText();
+  int lastRowWithText() const;
   void followPrintPosition(int row);
   void drawCells(const ScreenCells& cells);
+  void drawCell(int row, int column, unsigned char byte);
   void placeCursor(ScreenCursor cursor);
   void moveTo(int row, int column);
   void send();
@@ -62,8 +76,10 @@ class TerminalView {
 
   Host& host_;
   const bool utf8_;
-  bool started_ = false;
+  bool started_ = false;      // the terminal shows the screen
+  bool everStarted_ = false;  // the terminal's old text went into its scrollback
   bool pending_ = false;
+  bool paused_ = false;
   bool bellPending_ = false;
   std::int64_t lastDrawMicros_ = 0;
   std::int64_t lastChangeMicros_ = 0;

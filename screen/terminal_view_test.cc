@@ -39,7 +39,7 @@ class Terminal {
         column = 1;
         ++i;
       } else if (byte == '\n') {
-        row = std::min(row + 1, rows_);
+        lineFeed();
         ++i;
       } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8_)) {
         ADD_FAILURE() << "control or non-ASCII byte " << int(byte);
@@ -56,14 +56,35 @@ class Terminal {
     return cells_[atRow - 1][atColumn - 1];
   }
 
+  // A row as text, without its trailing blanks.
+  std::string text(int atRow) const { return trimmed(cells_[atRow - 1]); }
+
   int row = 1;
   int column = 1;
   bool cursorShown = true;
   bool wrap = true;
   int bells = 0;
   int clears = 0;
+  std::vector<std::string> scrollback;  // rows scrolled off the top, oldest first
 
  private:
+  static std::string trimmed(const std::vector<std::string>& line) {
+    std::string text;
+    for (const std::string& glyph : line) text += glyph;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // On the last row a line feed scrolls the rows up into the scrollback.
+  void lineFeed() {
+    if (row < rows_) {
+      ++row;
+      return;
+    }
+    scrollback.push_back(trimmed(cells_.front()));
+    cells_.erase(cells_.begin());
+    cells_.emplace_back(columns_, " ");
+  }
+
   std::size_t sequence(std::string_view bytes, std::size_t i) {
     if (i >= bytes.size() || bytes[i] != '[') {
       ADD_FAILURE() << "escape not followed by [";
@@ -115,6 +136,11 @@ class Terminal {
   std::vector<std::vector<std::string>> cells_;
 };
 
+// The bytes of one drawing that sends `cells`: line wrap is off while it draws.
+std::string drawing(const std::string& cells) {
+  return "\x1b[?7l" + cells + "\x1b[?7h";
+}
+
 std::string glyphFor(unsigned char byte, bool utf8) {
   return utf8 ? std::string(glyphUtf8(byte)) : std::string(1, glyphAscii(byte));
 }
@@ -158,7 +184,7 @@ TEST(TerminalView, DrawsEveryByteAsItsGlyphAndOnlyPlainCharacters) {
     terminal.feed(host.output());
     EXPECT_EQ(terminal.clears, 1);
     EXPECT_FALSE(terminal.cursorShown);
-    EXPECT_FALSE(terminal.wrap);
+    EXPECT_TRUE(terminal.wrap);  // off only while a drawing draws
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
         ASSERT_EQ(terminal.glyph(row, column), glyphFor(cells[row - 1][column - 1], utf8))
@@ -217,7 +243,7 @@ TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
   screen.console.locate(1, 1, {}, {}, {});
   screen.console.writeBytes("tIt");  // only the second cell differs
   screen.console.flush();
-  EXPECT_EQ(screen.host.output(), "\x1b[1;2HI\x1b[3;5HX\x1b[4;1Hab");
+  EXPECT_EQ(screen.host.output(), drawing("\x1b[1;2HI\x1b[3;5HX\x1b[4;1Hab"));
 
   screen.host.clearOutput();
   screen.console.flush();
@@ -242,14 +268,14 @@ TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   EXPECT_EQ(host.output(), "");
   host.advanceClock(TerminalView::kDrawIntervalMicros);
   view.drawIfQuiet(cells, ScreenCursor{});
-  EXPECT_EQ(host.output(), "b");
+  EXPECT_EQ(host.output(), drawing("b"));
 
   host.clearOutput();
   change(3, 'c');
   EXPECT_EQ(host.output(), "");
   host.advanceClock(TerminalView::kDrawIntervalMicros);
   change(4, 'd');
-  EXPECT_EQ(host.output(), "cd");
+  EXPECT_EQ(host.output(), drawing("cd"));
 
   host.clearOutput();
   change(5, 'e');
@@ -259,7 +285,7 @@ TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   view.drawIfQuiet(cells, ScreenCursor{});  // the last change is still new
   EXPECT_EQ(host.output(), "");
   view.flush(cells, ScreenCursor{});
-  EXPECT_EQ(host.output(), "ef");
+  EXPECT_EQ(host.output(), drawing("ef"));
 }
 
 TEST(TerminalView, NothingIsSentBeforeTheFirstChange) {
@@ -335,27 +361,141 @@ TEST(TerminalView, TheCursorFollowsThePrintPositionWhileShown) {
   EXPECT_FALSE(terminal.cursorShown);
 }
 
-TEST(TerminalView, RestoreLeavesTheCursorOnAFreshLineAndTheTerminalAsItWas) {
+// Wherever the print position is, the cursor ends below the text, so that the
+// shell's prompt never lands on a row of the screen.
+TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWas) {
   struct Case {
-    std::string text;
-    int row, column;
+    std::string text;  // written from row 1, column 1
+    int printRow;      // the print position is then moved there
+    int row;           // where the cursor ends, column 1
   };
-  for (const Case& c : {Case{"done\r", 2, 1}, Case{"*Break*", 2, 1}, Case{"line\rnext", 3, 1}}) {
+  for (const Case& c : {Case{"done\r", 0, 2}, Case{"*Break*", 0, 2}, Case{"line\rnext", 0, 3},
+                        Case{"a\r\r\r\rlast", 2, 6}, Case{"\f", 0, 1}}) {
     SCOPED_TRACE(c.text);
     DrawnConsole screen;
     screen.console.locate(25, 1, {}, {}, {});
-    screen.console.writeBytes("status");
+    screen.console.writeBytes("status");  // row 25 is blanked at the end
     screen.console.locate(1, 1, {}, {}, {});
     screen.console.writeBytes(c.text);
+    if (c.printRow != 0) screen.console.locate(c.printRow, 1, {}, {}, {});
     screen.console.restore();
     Terminal terminal(25, 80, true);
     terminal.feed(screen.host.output());
     EXPECT_EQ(terminal.row, c.row);
-    EXPECT_EQ(terminal.column, c.column);
+    EXPECT_EQ(terminal.column, 1);
     EXPECT_TRUE(terminal.cursorShown);
     EXPECT_TRUE(terminal.wrap);
     EXPECT_EQ(terminal.glyph(25, 1), " ");
     EXPECT_TRUE(screen.host.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
+  }
+}
+
+// Text on the terminal's last row: a line end scrolls it up to leave a row
+// below it.
+TEST(TerminalView, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
+  FakeHost host;
+  host.setTerminalSize({80, 10});
+  Console console(asTerminal(host));
+  console.locate(10, 1, {}, {}, {});
+  console.writeBytes("bottom");
+  console.restore();
+  Terminal terminal(10, 80, true);
+  terminal.feed(host.output());
+  EXPECT_EQ(terminal.row, 10);
+  EXPECT_EQ(terminal.column, 1);
+  EXPECT_EQ(terminal.text(9), "bottom");
+  EXPECT_EQ(terminal.text(10), "");
+}
+
+// The rows the terminal showed before the first drawing go into its
+// scrollback: every row down to the one its cursor stands on (after a
+// command, the empty row below it), and no row beneath.
+TEST(TerminalView, TheFirstDrawingKeepsWhatTheTerminalShowedInItsScrollback) {
+  for (int earlier : {0, 3, 24, 40}) {
+    SCOPED_TRACE(earlier);
+    Terminal terminal(25, 80, true);
+    for (int line = 1; line <= earlier; ++line) {
+      terminal.feed("earlier " + std::to_string(line) + "\r\n");
+    }
+    terminal.scrollback.clear();
+    std::vector<std::string> expected;
+    for (int row = 1; row <= terminal.row; ++row) expected.push_back(terminal.text(row));
+    DrawnConsole screen;
+    screen.console.writeBytes("title");
+    screen.console.flush();
+    terminal.feed(screen.host.output());
+    EXPECT_EQ(terminal.scrollback, expected);
+    EXPECT_EQ(terminal.text(1), "title");
+    for (int row = 2; row <= 25; ++row) ASSERT_EQ(terminal.text(row), "") << row;
+
+    screen.host.clearOutput();
+    screen.console.clearScreen();
+    screen.console.writeBytes("again");
+    screen.console.flush();
+    terminal.feed(screen.host.output());
+    EXPECT_EQ(terminal.scrollback, expected) << "a later clear scrolled the terminal";
+  }
+}
+
+// The mark of a pause covers the terminal's last row of cells while the run
+// is paused; the cells are as the model has them again once it goes on.
+TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
+  struct Case {
+    TerminalSize size;
+    std::string mark;
+  };
+  const std::string mark(TerminalView::kPauseMark);
+  for (const Case& c :
+       {Case{{80, 25}, mark}, Case{{100, 40}, mark}, Case{{20, 10}, mark.substr(0, 20)}}) {
+    SCOPED_TRACE(c.size.rows);
+    FakeHost host;
+    host.setTerminalSize(c.size);
+    Console console(asTerminal(host));
+    const int lastRow = std::min(c.size.rows, 25);
+    console.locate(lastRow, 1, {}, {}, {});
+    console.writeBytes("below the mark, and on");
+    console.locate(1, 1, {}, {}, {});
+    console.writeBytes("title");
+    console.flush();
+    Terminal terminal(c.size.rows, c.size.columns, true);
+    terminal.feed(host.output());
+    const std::string modelRow = terminal.text(lastRow);
+
+    host.clearOutput();
+    console.showPaused(true);
+    terminal.feed(host.output());
+    EXPECT_EQ(terminal.text(lastRow), c.mark);
+    EXPECT_EQ(terminal.text(1), "title");
+    EXPECT_EQ(console.cell(lastRow, 1), 'b') << "the mark changed the model";
+    EXPECT_FALSE(terminal.cursorShown);
+
+    host.clearOutput();
+    console.showPaused(false);
+    terminal.feed(host.output());
+    EXPECT_EQ(terminal.text(lastRow), modelRow);
+  }
+}
+
+// After the terminal was used by others (a stop of the process) the whole
+// screen is drawn anew on a cleared terminal.
+TEST(TerminalView, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
+  FakeHost host;
+  TerminalView view(asTerminal(host));
+  const ScreenCells cells = everyByte();
+  view.changed(cells, ScreenCursor{});
+  Terminal terminal(25, 80, true);
+  terminal.feed(host.output());
+  terminal.feed("\x1b[24;1H[1]+  Stopped\r\n$ fg\r\n");
+  host.clearOutput();
+  view.redrawAll();
+  view.flush(cells, ScreenCursor{});
+  terminal.feed(host.output());
+  EXPECT_EQ(terminal.clears, 2);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(terminal.glyph(row, column), glyphFor(cells[row - 1][column - 1], true))
+          << row << "," << column;
+    }
   }
 }
 
