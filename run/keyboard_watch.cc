@@ -97,10 +97,18 @@ int KeyboardWatch::takeKeys() {
   return 0;
 }
 
-// Holds the program until a key other than the pause key. A break during the
-// pause only ends the pause; SIGTERM and SIGHUP end the pause and the run.
+// Holds the program, with the pause shown on the screen, until a key other
+// than the pause key. A break during the pause only ends the pause; any other
+// signal ends the pause and the run.
 int KeyboardWatch::pause() {
   console_.flush();
+  console_.showPaused(true);
+  const int signal = holdUntilKey();
+  console_.showPaused(false);
+  return signal;
+}
+
+int KeyboardWatch::holdUntilKey() {
   for (;;) {
     if (std::optional<unsigned char> key = nextKey()) {
       if (*key == kPrinterEchoKey) console_.togglePrinterEcho();

@@ -65,6 +65,7 @@ class KeyboardWatch {
   int takeKeys();
   std::optional<unsigned char> nextKey();
   int pause();
+  int holdUntilKey();
 
   Host& host_;
   Console& console_;

@@ -83,6 +83,33 @@ TEST_F(KeyboardPauseTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
   EXPECT_EQ(events(), 0);
 }
 
+// On a drawn screen the pause shows its mark while it holds, and the
+// drawing after it takes the mark away (TerminalView draws the cells again).
+TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
+  FakeHost host;
+  host.setTerminal(StdStream::Input, true);
+  host.setTerminal(StdStream::Output, true);
+  Console console(host);
+  KeyboardWatch watch(host, console);
+  ASSERT_TRUE(watch.start());
+  console.writeBytes("title");
+  console.flush();
+  host.clearOutput();
+  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+  host.clock.settle();
+  const ThreadHandle program = host.clock.startThread([&] { watch.takeEvents(); }).value;
+  host.clock.settle();
+  ASSERT_FALSE(host.clock.finished(program));
+  EXPECT_NE(host.output().find("Paused:"), std::string::npos) << host.output();
+  host.clearOutput();
+  host.typeKeys("x");
+  host.clock.settle();
+  host.clock.joinThread(program);
+  EXPECT_NE(host.output(), "") << "the mark stays after the pause";
+  EXPECT_EQ(host.output().find("Paused"), std::string::npos);
+  watch.stop();
+}
+
 // A signal ends the wait at once, without the time going on.
 TEST_F(KeyboardPauseTest, BreakDuringAPauseEndsOnlyThePause) {
   pauseProgram();

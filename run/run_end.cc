@@ -32,10 +32,15 @@ void writeFatalReport(Console& console, std::uint16_t number, CodePlace place) {
   console.lineEnd();
 }
 
-void writeInternalFailure(Console& console, const char* what) {
+// On a drawn screen the message may be cut by a narrow terminal or scroll
+// away: it is a note as well.
+void writeInternalFailure(Runtime& runtime, const char* what) {
+  const std::string message = std::string("KELPOD3 cannot go on: ") + what;
+  Console& console = runtime.console;
   console.lineEnd();
-  console.writeBytes(std::string("KELPOD3 cannot go on: ") + what);
+  console.writeBytes(message);
   console.lineEnd();
+  if (!console.redirected()) runtime.notes.add(message);
 }
 
 // Closes every channel with its buffered output. A channel that fails is
@@ -57,7 +62,7 @@ void closingPrompt(Runtime& runtime) {
   Console& console = runtime.console;
   console.lineEnd();
   console.writeBytes("Hit any key to return to system");
-  console.flush();
+  console.showCursor();
   runtime.host.sleepMillis(kPromptPauseMillis);
   runtime.keyboard.discardKeys();
   runtime.keyboard.waitForKey();
@@ -143,7 +148,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
       promptWanted = end.signal == SIGINT;
       break;
     case EndKind::InternalFailure:
-      writeInternalFailure(runtime.console, end.failure.c_str());
+      writeInternalFailure(runtime, end.failure.c_str());
       status = kInternalFailureStatus;
       break;
   }

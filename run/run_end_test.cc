@@ -191,6 +191,7 @@ TEST_F(RunEndTest, InternalFailureEndsWith255AndAMessage) {
   int status = end([](Runtime&) { throw std::bad_alloc(); });
   EXPECT_EQ(status, kInternalFailureStatus);
   EXPECT_NE(host.output().find("the host refused memory"), std::string::npos);
+  EXPECT_EQ(host.errorOutput(), "") << "the redirected message is not told twice";
 }
 
 // The run goes on a thread of the fake host, so that the test can look at it
@@ -222,6 +223,8 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
       // On a terminal only the changed cells are drawn, word by word.
       EXPECT_NE(terminal.output().find("Hit"), std::string::npos) << terminal.output();
       EXPECT_NE(terminal.output().find("system"), std::string::npos) << terminal.output();
+      EXPECT_GT(terminal.output().rfind("\x1b[?25h"), terminal.output().rfind("system"))
+          << "the cursor is hidden at the prompt";
       terminal.typeKeys("y");
       terminal.clock.settle();
       EXPECT_TRUE(terminal.clock.finished(run));
@@ -262,6 +265,7 @@ TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
     EXPECT_FALSE(ran);
     EXPECT_NE(screenText(runtime.console).find(row.message), std::string::npos)
         << screenText(runtime.console);
+    EXPECT_EQ(terminal.errorOutput(), std::string("kelpod3: ") + row.message + "\n");
     EXPECT_EQ(terminal.clock.threadStarts(), row.startsBefore + 1)
         << "no thread is asked for again";
     EXPECT_TRUE(terminal.modesAsBefore());
