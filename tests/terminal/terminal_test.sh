@@ -186,6 +186,71 @@ case_control_bytes() {
   expect_terminal_restored "$utf8"
 }
 
+# What the terminal showed before the run stays in its scrollback, also when
+# the terminal wipes the screen on a clear (scroll-on-clear off).
+case_scrollback_kept() {
+  start_example_after 'printf "earlier %s\n" {1..10}'
+  tm set-option -p -t "$pane" scroll-on-clear off
+  release_run
+  wait_for_end
+  expect_status 0
+  { example_screen; blank_rows 19; } | expect_screen
+  local history
+  history=$(tm capture-pane -p -t "$pane" -S - -E -1)
+  [[ $history == *"$(printf 'earlier %s\n' {1..10})"* ]] ||
+    fail "the earlier lines are not in the scrollback: $history"
+  expect_terminal_restored "$utf8"
+}
+
+# A description that moves the print position back to row 1 (byte 11): the
+# count line is written over the title box, and the shell's prompt comes
+# below every row of the screen's text, not onto it.
+case_cursor_below_the_text() {
+  new_run
+  area UP $'Moved up\v' >"$run_dir/drive/LISTING.BBS"
+  start_run 80 25 "$utf8"
+  wait_for_end
+  expect_status 0
+  expect_row 5 "UP            Moved up"
+  [[ $(pane_format '#{cursor_y},#{cursor_x}') == 5,0 ]] ||
+    fail "cursor at $(pane_format '#{cursor_y},#{cursor_x}') (from 0), not at row 6, column 1"
+  expect_terminal_restored "$utf8"
+}
+
+# start_example_after SHELL_COMMAND: as start_example, with SHELL_COMMAND run
+# in the pane before the program; the run waits for release_run.
+start_example_after() {
+  new_run
+  cp "$examples/KELPOD3.CFG" "$run_dir/work/"
+  # shellcheck disable=SC2016
+  prepare_run 80 25 "$utf8" env KELPOD3_DRIVE_D="$examples/bbs" bash -c "$1"'; exec "$0"' "$kelpod3"
+}
+
+# A terminal that cannot move its cursor gets the text as the redirected
+# output lays it out, each byte as its glyph, and not one escape sequence.
+case_dumb_terminal() {
+  new_run
+  cp "$examples/KELPOD3.CFG" "$run_dir/work/"
+  start_run 80 25 "$utf8" env TERM=dumb KELPOD3_DRIVE_D="$examples/bbs" "$kelpod3"
+  wait_until 10 "end of the run" run_ended
+  local progress
+  wait_for_row 8 " 4 File areas."
+  expect_status 0
+  {
+    printf '%s\n' "${box_utf8[@]}"
+    for progress in "UTILS         Utilities for DOS, OS/2 and Linux" \
+      "PROGRAMMING   Compilers, editors and libraries" "GAMES         Shareware games" \
+      "EXACT         Sysop's picks"; do
+      echo "$progress"
+    done
+    echo " 4 File areas."
+    blank_rows 17
+  } | expect_screen
+  ! LC_ALL=C grep -q $'\e' "$run_dir/raw" || fail "the dumb terminal received an escape sequence"
+  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
+    fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
+}
+
 # answer_prompt KEY: presses KEY until the run ends (keys typed during the
 # short pause before the prompt's wait are thrown away, as they should be).
 answer_prompt() {
@@ -359,6 +424,25 @@ case_pause_key() {
   tm send-keys -t "$pane" x
   expect_run_of_ten_areas
   ! screen | grep -q x || fail "the key that ended the pause shows on the screen"
+}
+
+# A paused run says so on the last row while it holds; once it goes on the
+# row is the screen's again.
+case_pause_shown_and_gone() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&7
+  start_run 80 25 "$utf8"
+  wait_for_row 5 "$(progress_row 3)"
+  tm send-keys -t "$pane" C-s
+  wait_for_row 25 "-- Paused: press any key to go on --"
+  expect_row 5 "$(progress_row 3)"
+  tm send-keys -t "$pane" x
+  wait_for_row 25 ""
+  ! run_ended || fail "the run ended before the rest of its listing"
+  numbered_areas 4 10 >&7
+  end_feed
+  expect_run_of_ten_areas
 }
 
 # Ctrl+C during a pause ends only the pause.
