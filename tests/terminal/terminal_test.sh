@@ -427,7 +427,7 @@ case_pause_key() {
 }
 
 # A paused run says so on the last row while it holds; once it goes on the
-# row is the screen's again.
+# row is the screen's again, while the run still runs.
 case_pause_shown_and_gone() {
   new_run
   feed_listing
@@ -435,12 +435,16 @@ case_pause_shown_and_gone() {
   start_run 80 25 "$utf8"
   wait_for_row 5 "$(progress_row 3)"
   tm send-keys -t "$pane" C-s
+  # The program takes the key at its next statement, once an area comes.
+  sleep 0.3
+  numbered_areas 4 4 >&7
   wait_for_row 25 "-- Paused: press any key to go on --"
   expect_row 5 "$(progress_row 3)"
   tm send-keys -t "$pane" x
-  wait_for_row 25 ""
+  wait_for_row 5 "$(progress_row 4)"
+  expect_row 25 ""
   ! run_ended || fail "the run ended before the rest of its listing"
-  numbered_areas 4 10 >&7
+  numbered_areas 5 10 >&7
   end_feed
   expect_run_of_ten_areas
 }
