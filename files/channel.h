@@ -39,9 +39,13 @@ class Channel final : public ByteSource {
   // Output: the room left in the buffer, and the bytes waiting in it.
   std::size_t room() const { return capacity_ - waiting_; }
   std::string_view unwritten() const { return std::string_view(buffer_.data(), waiting_); }
-  void emptyBuffer() { waiting_ = 0; }
+  void emptyBuffer() {
+    columnBeforeWaiting_ = printColumn();
+    waiting_ = 0;
+  }
   // Takes the first `count` waiting bytes out: they are written.
   void dropWritten(std::size_t count) {
+    columnBeforeWaiting_ = columnAfter(columnBeforeWaiting_, unwritten().substr(0, count));
     std::memmove(buffer_.data(), buffer_.data() + count, waiting_ - count);
     waiting_ -= count;
   }
@@ -50,7 +54,15 @@ class Channel final : public ByteSource {
     std::memcpy(buffer_.data() + waiting_, bytes.data(), bytes.size());
     waiting_ += bytes.size();
     receivedBytes = true;
-    printColumn = columnAfter(printColumn, bytes);
+  }
+  // Output: the print column after every byte printed so far. It is counted
+  // when asked, from the last CR among the waiting bytes, so that printing
+  // itself counts nothing.
+  std::uint8_t printColumn() const {
+    const std::string_view waiting = unwritten();
+    const std::size_t lastReturn = waiting.rfind('\r');
+    if (lastReturn == std::string_view::npos) return columnAfter(columnBeforeWaiting_, waiting);
+    return columnAfter(0, waiting.substr(lastReturn + 1));
   }
 
   const std::int16_t number;
@@ -62,7 +74,6 @@ class Channel final : public ByteSource {
   bool fromStandardInput = false;  // KYBD: or CONS:
   bool truncatePending = false;    // output: old contents not cut off yet
   bool receivedBytes = false;      // output: some byte was printed to it
-  std::uint8_t printColumn = 0;
   // Input: the length the open saw, the answer to a length asked before the
   // first read; forgotten at the first read.
   std::optional<std::int64_t> lengthAtOpen;
@@ -74,6 +85,7 @@ class Channel final : public ByteSource {
   Host& host_;
   std::size_t capacity_ = kBufferSize;
   std::size_t waiting_ = 0;
+  std::uint8_t columnBeforeWaiting_ = 0;  // output: the print column before the waiting bytes
   std::array<char, kBufferSize> buffer_{};
 };
 

@@ -402,7 +402,7 @@ void Channels::print(std::int16_t number, std::string_view bytes) {
 }
 
 std::uint8_t Channels::printColumn(std::int16_t number) {
-  return impl_->output(number).printColumn;
+  return impl_->output(number).printColumn();
 }
 
 void Channels::keepOldContentsOfUnwrittenFiles() {
