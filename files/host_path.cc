@@ -333,16 +333,18 @@ const HostPathMap::Listing* HostPathMap::listingOf(Directory& directory) {
 }
 
 // A directory that refuses its listing can still be searched by exact names
-// (a listing that is not listable); one that is missing answers
-// NoSuchDirectory, or AccessDenied when it was taken by its exact name
-// unlisted; any other failure is the host's and answers nothing.
+// (a listing that is not listable); one that is missing or no directory
+// answers NoSuchDirectory, but AccessDenied when it was taken by its exact
+// name unlisted and is not there; any other failure is the host's and
+// answers nothing.
 std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory,
                                                             const std::string& below,
                                                             bool unverified) {
   HostResult<std::vector<std::string>> names = anchored(
       directory, below, [&](const Anchor& at) { return host_.listDirectory(at.base, at.path); });
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
-    walkFailure_ = unverified ? HostStatus::AccessDenied : HostStatus::NoSuchDirectory;
+    const bool notThere = unverified && names.status == HostStatus::NotFound;
+    walkFailure_ = notThere ? HostStatus::AccessDenied : HostStatus::NoSuchDirectory;
     return std::nullopt;
   }
   if (!names.ok() && names.status != HostStatus::AccessDenied) {

@@ -353,6 +353,7 @@ TEST(HostPathTest, UnlistableDirectoryIsSearchedByExactNameOnly) {
   host.addFile("/bbs/SHUT/EXACT/FILES.BBS", "1");
   host.addFile("/bbs/SHUT/lower/FILES.BBS", "1");
   host.addFile("/bbs/SHUT/files.bbs", "1");
+  host.addFile("/bbs/SHUT/PLAIN.TXT", "1");
   host.setUnreadable("/bbs/SHUT");
   const Drives drives = driveC();
   HostPathMap map(host, drives);
@@ -369,6 +370,7 @@ TEST(HostPathTest, UnlistableDirectoryIsSearchedByExactNameOnly) {
       {"C:\\BBS\\SHUT\\LOWER\\FILES.BBS", "refused"},
       {"C:\\BBS\\SHUT\\NONE\\DEEPER\\FILES.BBS", "refused"},
       {"C:\\BBS\\NONE\\FILES.BBS", "no directory"},
+      {"C:\\BBS\\SHUT\\PLAIN.TXT\\FILES.BBS", "no directory"},
   };
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) EXPECT_EQ(opened(host, map, c.name), c.answer) << c.name;

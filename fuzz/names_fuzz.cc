@@ -71,7 +71,10 @@ void checkFullName(const std::string& fullName) {
 }
 
 // The walk the mapping must agree with: every directory listed, no cache.
-HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
+// `unlisted`: the last directory the walk came to was taken by its exact
+// name from a directory that cannot be listed.
+HostPath walk(Host& host, const Drives& drives, std::string_view fullName, bool& unlisted) {
+  unlisted = false;
   if (!drives.exists(fullName[0])) return {};
   std::string directory = drives.hostRoot(fullName[0]);
   std::vector<std::string> parts = components(fullName.substr(2));
@@ -80,8 +83,10 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
     const std::string& part = parts[i];
     HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
     if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
+      unlisted = unlisted && names.status == HostStatus::NotFound;
       return {};
     }
+    unlisted = !names.ok();
     std::string chosen = names.ok() ? std::string() : part;
     std::tuple<int, std::string> best{3, std::string()};
     for (const std::string& name : names.value) {
@@ -99,6 +104,7 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName) {
     }
     directory = path;
   }
+  if (host.pathInfo(directory).kind != PathKind::Missing) unlisted = false;
   return {HostPathKind::Found, directory};
 }
 
@@ -107,23 +113,27 @@ bool operator==(const HostPath& left, const HostPath& right) {
          (left.kind == HostPathKind::NoDirectory || left.path == right.path);
 }
 
-// What an input open of the name shows, in the walk's terms: a file the
-// mapping reaches, openable or not, is Found; a missing one NewName.
-HostPathKind openedKind(Host& host, HostPathMap& paths, const std::string& fullName) {
+// Whether an input open of the name agrees with the walk: a file the mapping
+// reaches, openable or not, is Found; a missing one NewName; a name taken
+// unlisted from a directory that cannot be listed and not there is refused.
+bool openAgrees(Host& host, HostPathMap& paths, const std::string& fullName, const HostPath& walked,
+                bool unlisted) {
   const HostResult<OpenedFile> opened = paths.openForReading(fullName);
   if (opened.ok()) host.closeFile(opened.value.handle);
-  if (opened.status == HostStatus::NotFound) return HostPathKind::NewName;
-  if (opened.status == HostStatus::NoSuchDirectory) return HostPathKind::NoDirectory;
-  return HostPathKind::Found;
-}
-
-// The walk's answer for an input open: a name it finds only by entering an
-// unlistable directory is missing unless it exists.
-HostPathKind expectedOpen(Host& host, const HostPath& walked) {
-  if (walked.kind == HostPathKind::Found && host.pathInfo(walked.path).kind == PathKind::Missing) {
-    return HostPathKind::NewName;
+  if (unlisted) return opened.status == HostStatus::AccessDenied;
+  switch (walked.kind) {
+    case HostPathKind::NoDirectory:
+      return opened.status == HostStatus::NoSuchDirectory;
+    case HostPathKind::NewName:
+      return opened.status == HostStatus::NotFound;
+    case HostPathKind::Found:
+      break;
   }
-  return walked.kind;
+  // A dangling link is found by its name but opens as missing.
+  if (host.pathInfo(walked.path).kind == PathKind::Missing) {
+    return opened.status == HostStatus::NotFound;
+  }
+  return opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory;
 }
 
 std::string hostName(FuzzedDataProvider& input) {
@@ -255,9 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkFullName(resolved.fullName);
     require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
             "a full name resolves to itself");
-    const HostPath walked = walk(host, drives, resolved.fullName);
+    bool unlisted = false;
+    const HostPath walked = walk(host, drives, resolved.fullName, unlisted);
     require(paths.lookUp(resolved.fullName) == walked, "the mapping finds what the walk finds");
-    require(openedKind(host, paths, resolved.fullName) == expectedOpen(host, walked),
+    require(openAgrees(host, paths, resolved.fullName, walked, unlisted),
             "an input open finds what the walk finds");
   }
   return 0;
