@@ -32,6 +32,16 @@ constexpr std::array<char, 256> kNameBytes = [] {
   return bytes;
 }();
 
+// Whether a byte goes into a name's base as it is (upper-cased): no byte
+// that is forbidden, a dot or a separator.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 256; ++byte) {
+    plain[byte] = kNameBytes[byte] != 0 && byte != '.' && byte != '\\' && byte != '/';
+  }
+  return plain;
+}();
+
 bool isWildcard(char c) {
   return c == '*' || c == '?';
 }
@@ -65,6 +75,24 @@ class FullNameBuilder {
     } else {
       addToComponent(c);
     }
+  }
+
+  // Adds the component that `rest` begins with, up to its first separator,
+  // at the start of a component, as `add` would byte by byte; returns its
+  // length. The plain bytes that begin its base are copied in one pass.
+  std::size_t addComponent(std::string_view rest) {
+    const std::size_t plainEnd = std::min({rest.size(), kMaxBaseName, kMaxFullName - size_});
+    std::size_t length = 0;
+    char* const out = bytes_.data() + size_;
+    for (; length < plainEnd && kPlainBytes[static_cast<unsigned char>(rest[length])]; ++length) {
+      out[length] = kNameBytes[static_cast<unsigned char>(rest[length])];
+    }
+    size_ += length;
+    baseLength_ = length;
+    for (; length < rest.size() && !isSeparator(rest[length]); ++length) {
+      addToComponent(rest[length]);
+    }
+    return length;
   }
 
   std::string finish() {
@@ -154,7 +182,13 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
   }
   const bool absolute = !rest.empty() && isSeparator(rest.front());
   FullNameBuilder builder(startOfFullName(drive, absolute, drives));
-  for (const char c : rest) builder.add(c);
+  for (std::size_t at = 0; at < rest.size();) {
+    if (isSeparator(rest[at])) {
+      builder.add(rest[at++]);
+    } else {
+      at += builder.addComponent(rest.substr(at));
+    }
+  }
   std::string fullName = builder.finish();
   if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(Error::BadFileName);
   return {std::move(fullName), false};
