@@ -29,11 +29,38 @@ namespace {
 constexpr int kAreas = 4000;
 constexpr int kDirectories = 200;
 
-// The real host, except that standard output never counts as a terminal, so
+// The real terminal, except that no standard stream counts as a terminal, so
 // that the console of the print benchmark draws nothing.
-class QuietHost : public PosixHost {
+class QuietTerminal : public Terminal {
  public:
+  explicit QuietTerminal(Terminal& real) : real_(real) {}
   bool isTerminal(StdStream) override { return false; }
+  HostResult<std::size_t> writeOutput(const char* data, std::size_t size,
+                                      StreamWait& wait) override {
+    return real_.writeOutput(data, size, wait);
+  }
+  HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size,
+                                           StreamWait& wait) override {
+    return real_.writeErrorOutput(data, size, wait);
+  }
+  TerminalSize size() override { return real_.size(); }
+  bool utf8Locale() override { return real_.utf8Locale(); }
+  void enterKeyMode() override { real_.enterKeyMode(); }
+  void restoreModes() override { real_.restoreModes(); }
+  std::optional<unsigned char> readKey(int timeoutMs) override { return real_.readKey(timeoutMs); }
+  void wakeKeyWait() override { real_.wakeKeyWait(); }
+  void discardTypedKeys() override { real_.discardTypedKeys(); }
+
+ private:
+  Terminal& real_;
+};
+
+// The real host with the quiet terminal, and the waits of its streams.
+struct QuietHost {
+  PosixHost real;
+  QuietTerminal terminal{real.terminal};
+  Host host{real.files, terminal, real.signals, real.clock, real.environment};
+  StreamWait wait;
 };
 
 std::string areaDirectory(int area) {
@@ -98,8 +125,8 @@ Scratch& scratch() {
 template <typename Read>
 void readListing(benchmark::State& state, Read read) {
   scratch();
-  QuietHost host;
-  Channels channels(host);
+  QuietHost quiet;
+  Channels channels(quiet.host, quiet.wait);
   std::int64_t bytes = 0;
   channels.openInput(1, "D:\\LISTING.BBS");
   for (auto _ : state) {
@@ -134,7 +161,7 @@ std::vector<std::string> fileListNames(const char* files) {
 
 void BM_ResolveName(benchmark::State& state) {
   scratch();
-  QuietHost host;
+  PosixHost host;
   const Drives drives = Drives::fromHost(host);
   const std::vector<std::string> names = fileListNames("FILES");
   std::size_t next = 0;
@@ -150,7 +177,7 @@ BENCHMARK(BM_ResolveName);
 // directories.
 void lookUpFileLists(benchmark::State& state, const char* files) {
   scratch();
-  QuietHost host;
+  PosixHost host;
   const Drives drives = Drives::fromHost(host);
   HostPathMap paths(host, drives);
   std::vector<std::string> fullNames;
@@ -161,7 +188,7 @@ void lookUpFileLists(benchmark::State& state, const char* files) {
   for (auto _ : state) {
     const HostResult<OpenedFile> found = paths.openForReading(fullNames[next]);
     if (!found.ok()) state.SkipWithError("file list not found");
-    host.closeFile(found.value.handle);
+    host.files.closeFile(found.value.handle);
     next = (next + 1) % fullNames.size();
   }
 }
@@ -199,9 +226,9 @@ BENCHMARK(BM_NumberFormSingle);
 // opened afresh now and then so that it stays small.
 void BM_PrintAreaBlock(benchmark::State& state) {
   scratch();
-  QuietHost host;
-  Console console(host);
-  Channels channels(host);
+  QuietHost quiet;
+  Console console(quiet.host, quiet.wait);
+  Channels channels(quiet.host, quiet.wait);
   Printer printer(console, channels);
   const PrintTarget areaFile = PrintTarget::channel(2);
   const Text header = "FileArea UTIL_DOS_1234";

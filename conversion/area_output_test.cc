@@ -16,7 +16,7 @@ namespace {
 class ProgressLineTest : public testing::Test {
  protected:
   ProgressLineTest() {
-    host.setTerminal(StdStream::Output, true);
+    host.terminal.setTerminal(StdStream::Output, true);
     runtime = std::make_unique<Runtime>(host);
     runtime->channels.openOutput(kAreaFileChannel, "AREA.OUT");
     runtime->channels.openOutput(kRequestFileChannel, "REQ.OUT");

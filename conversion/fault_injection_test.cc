@@ -29,12 +29,12 @@ const std::string kNoDirectoryLog = "* Error  76  Path not found D:\\NODIR\\FILE
 // The BBS: KELPOD3.CFG and the listing in /bbs, drive D: at /bbs/d with a
 // good area directory.
 void plantBbs(FakeHost& host, const std::string& listing) {
-  host.addDirectory("/bbs/d/NOLIST");
-  host.setCurrentDirectory("/bbs");
-  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/d");
-  host.addFile("/bbs/KELPOD3.CFG", "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n");
-  host.addFile("/bbs/AREAS.BBS", listing);
-  host.addFile("/bbs/d/GOOD/FILES.BBS", "good file list\r\n");
+  host.files.addDirectory("/bbs/d/NOLIST");
+  host.files.setCurrentDirectory("/bbs");
+  host.environment.set("KELPOD3_DRIVE_D", "/bbs/d");
+  host.files.addFile("/bbs/KELPOD3.CFG", "AREAS.BBS\r\nAREA.OUT\r\nREQ.OUT\r\n");
+  host.files.addFile("/bbs/AREAS.BBS", listing);
+  host.files.addFile("/bbs/d/GOOD/FILES.BBS", "good file list\r\n");
 }
 
 using Moment = std::function<bool(const FakeHost&, const Runtime&)>;
@@ -44,14 +44,14 @@ bool fromTheStart(const FakeHost&, const Runtime&) {
 }
 
 bool isOpen(const FakeHost& host, const std::string& path) {
-  const std::vector<FileHandle> handles = host.openHandles();
+  const std::vector<FileHandle> handles = host.files.openHandles();
   return std::any_of(handles.begin(), handles.end(),
-                     [&](FileHandle handle) { return host.handlePath(handle) == path; });
+                     [&](FileHandle handle) { return host.files.handlePath(handle) == path; });
 }
 
 // The configuration has been read and closed: the next open is the listing's.
 bool configurationRead(const FakeHost& host, const Runtime&) {
-  return host.callLog().reads > 0 && host.openHandleCount() == 0;
+  return host.files.callLog().reads > 0 && host.files.openHandleCount() == 0;
 }
 
 // The listing is open: the next open is the area file's.
@@ -76,40 +76,40 @@ struct Timing {
 // One whole run with `faults` injected as `timing` says. The statement check
 // asks the host for signals before every statement: the hook there is where
 // the faults are put in and taken away.
-int runWhole(FakeHost& host, const FakeHost::Faults& faults = {}, const Timing& timing = {}) {
+int runWhole(FakeHost& host, const FakeFileSystem::Faults& faults = {}, const Timing& timing = {}) {
   Runtime runtime(host);
   Driver driver(runtime);
   bool injected = false;
-  host.onTakeSignal([&] {
+  host.signals.onTake([&] {
     if (!injected && timing.from(host, runtime)) {
-      host.faults = faults;
+      host.files.faults = faults;
       injected = true;
     }
     if (runtime.trap.handling() && runtime.trap.errorNumber() == timing.clearedAt) {
-      host.faults = FakeHost::Faults{};
+      host.files.faults = FakeFileSystem::Faults{};
     }
     return 0;
   });
   const int status = runToEnd(runtime, [&] { driver.run(); });
-  host.onTakeSignal({});
+  host.signals.onTake({});
   return status;
 }
 
-FakeHost::Faults diskSpace(std::size_t bytes) {
-  FakeHost::Faults faults;
+FakeFileSystem::Faults diskSpace(std::size_t bytes) {
+  FakeFileSystem::Faults faults;
   faults.diskSpace = bytes;
   return faults;
 }
 
-FakeHost::Faults refused(FakeHost::Fault FakeHost::Faults::*call, HostStatus status,
-                         int after = 0) {
-  FakeHost::Faults faults;
+FakeFileSystem::Faults refused(FakeFault FakeFileSystem::Faults::*call, HostStatus status,
+                               int after = 0) {
+  FakeFileSystem::Faults faults;
   faults.*call = {status, after};
   return faults;
 }
 
 std::string contents(const FakeHost& host, const std::string& path) {
-  return host.contents(path).value_or("(no file)");
+  return host.files.contents(path).value_or("(no file)");
 }
 
 TEST(FaultInjectionTest, DiskFullAtAWriteOutClosesThatFileWithWhatItTook) {
@@ -117,12 +117,12 @@ TEST(FaultInjectionTest, DiskFullAtAWriteOutClosesThatFileWithWhatItTook) {
   FakeHost host;
   plantBbs(host, listedArea("NOD", "D:\\NODIR\\") + good.listing);
   EXPECT_EQ(runWhole(host, diskSpace(300), {.clearedAt = 61}), 61);
-  EXPECT_TRUE(endsWithFatalReport(host.output(), "Disk full"));
+  EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), "Disk full"));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 300));
   // The requests of every area whose block was printed before the write-out.
   EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
   EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), kNoDirectoryLog);
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 TEST(FaultInjectionTest, DiskFullAtTheLastWriteOutIsReportedAfterTheCount) {
@@ -130,12 +130,13 @@ TEST(FaultInjectionTest, DiskFullAtTheLastWriteOutIsReportedAfterTheCount) {
   FakeHost host;
   plantBbs(host, listedArea("NOD", "D:\\NODIR\\") + good.listing);
   EXPECT_EQ(runWhole(host, diskSpace(100), {.clearedAt = 61}), 61);
-  EXPECT_NE(host.output().find(" 2 File areas.\r\n\r\nDisk full in line 0"), std::string::npos)
-      << host.output();
+  EXPECT_NE(host.terminal.output().find(" 2 File areas.\r\n\r\nDisk full in line 0"),
+            std::string::npos)
+      << host.terminal.output();
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 100));
   EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestFile);
   EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), kNoDirectoryLog);
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 // An error while the handler writes its log line ends the run with the
@@ -153,10 +154,10 @@ TEST(FaultInjectionTest, DiskFullWhileLoggingEndsTheRun) {
   FakeHost host;
   plantBbs(host, listing);
   EXPECT_EQ(runWhole(host, diskSpace(100)), 61);
-  EXPECT_TRUE(endsWithFatalReport(host.output(), "Disk full"));
+  EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), "Disk full"));
   EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), log.substr(0, 100));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "");
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 // A refused write leaves the channel open with its bytes waiting; they reach
@@ -170,13 +171,14 @@ TEST(FaultInjectionTest, RefusedWriteKeepsTheWaitingBytes) {
     SCOPED_TRACE(message);
     FakeHost host;
     plantBbs(host, good.listing);
-    EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::write, refusal), {.clearedAt = number}),
-              number);
-    EXPECT_TRUE(endsWithFatalReport(host.output(), message));
+    EXPECT_EQ(
+        runWhole(host, refused(&FakeFileSystem::Faults::write, refusal), {.clearedAt = number}),
+        number);
+    EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), message));
     EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), good.areaFile.substr(0, 512));
     EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), good.requestLinesWithin(512));
     EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 
@@ -187,25 +189,26 @@ TEST(FaultInjectionTest, LastingRefusalIsReportedAgainAtTheClose) {
   for (int i = 0; i < 40; ++i) divisions += "FileDiv  Division of the listing\r\n";
   FakeHost host;
   plantBbs(host, divisions);
-  EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::write, HostStatus::AccessDenied)), 75);
+  EXPECT_EQ(runWhole(host, refused(&FakeFileSystem::Faults::write, HostStatus::AccessDenied)), 75);
   const std::string report = "\r\nPath/File access error in line 0";
-  const std::size_t first = host.output().find(report);
-  ASSERT_NE(first, std::string::npos) << host.output();
-  EXPECT_NE(host.output().find(report, first + 1), std::string::npos) << host.output();
+  const std::size_t first = host.terminal.output().find(report);
+  ASSERT_NE(first, std::string::npos) << host.terminal.output();
+  EXPECT_NE(host.terminal.output().find(report, first + 1), std::string::npos)
+      << host.terminal.output();
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "");
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 TEST(FaultInjectionTest, RefusedCutOffLeavesTheOldContents) {
   FakeHost host;
   plantBbs(host, listedArea("G01", "D:\\GOOD\\"));
-  host.addFile("/bbs/AREA.OUT", "old area file");
-  EXPECT_EQ(runWhole(host, refused(&FakeHost::Faults::truncate, HostStatus::AccessDenied),
+  host.files.addFile("/bbs/AREA.OUT", "old area file");
+  EXPECT_EQ(runWhole(host, refused(&FakeFileSystem::Faults::truncate, HostStatus::AccessDenied),
                      {.clearedAt = 75}),
             75);
-  EXPECT_TRUE(endsWithFatalReport(host.output(), "Path/File access error"));
+  EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), "Path/File access error"));
   EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), "old area file");
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 // A refused close has lost no byte: the write-out came before it.
@@ -227,14 +230,15 @@ TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
     FakeHost host;
     plantBbs(host, c.listing);
     EXPECT_EQ(
-        runWhole(host, refused(&FakeHost::Faults::close, HostStatus::AccessDenied, c.closesBefore),
+        runWhole(host,
+                 refused(&FakeFileSystem::Faults::close, HostStatus::AccessDenied, c.closesBefore),
                  {scanBegun, 75}),
         75);
-    EXPECT_TRUE(endsWithFatalReport(host.output(), "Path/File access error"));
+    EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), "Path/File access error"));
     EXPECT_EQ(contents(host, "/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
     EXPECT_EQ(contents(host, "/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
     EXPECT_EQ(contents(host, "/bbs/KELPOD3.LOG"), "");
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 
@@ -243,7 +247,7 @@ TEST(FaultInjectionTest, RefusedCloseEndsTheRunAndLosesNothing) {
 struct StartUpFault {
   const char* name;
   std::function<void(FakeHost&)> plant;  // a file the host refuses
-  FakeHost::Faults faults;
+  FakeFileSystem::Faults faults;
   Moment from;
   int status;
   const char* message;
@@ -251,48 +255,49 @@ struct StartUpFault {
 
 TEST(FaultInjectionTest, StartUpFaultsEndTheRunAndDestroyNothing) {
   const auto nothing = [](FakeHost&) {};
-  const FakeHost::Faults none;
+  const FakeFileSystem::Faults none;
   const StartUpFault faults[] = {
       {"no free handle for the listing", nothing,
-       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen), configurationRead, 53,
+       refused(&FakeFileSystem::Faults::open, HostStatus::TooManyOpen), configurationRead, 53,
        "File not found"},
       {"no free handle for the area file", nothing,
-       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen), listingOpen, 67,
+       refused(&FakeFileSystem::Faults::open, HostStatus::TooManyOpen), listingOpen, 67,
        "Too many files"},
       {"directory full for the request file", nothing,
-       refused(&FakeHost::Faults::create, HostStatus::DirectoryFull), fromTheStart, 67,
+       refused(&FakeFileSystem::Faults::create, HostStatus::DirectoryFull), fromTheStart, 67,
        "Too many files"},
-      {"configuration read refused", nothing, refused(&FakeHost::Faults::read, HostStatus::IoError),
-       fromTheStart, 75, "Path/File access error"},
+      {"configuration read refused", nothing,
+       refused(&FakeFileSystem::Faults::read, HostStatus::IoError), fromTheStart, 75,
+       "Path/File access error"},
       {"listing locked by another process",
-       [](FakeHost& h) { h.setLockedByOther("/bbs/AREAS.BBS"); }, none, fromTheStart, 70,
+       [](FakeHost& h) { h.files.setLockedByOther("/bbs/AREAS.BBS"); }, none, fromTheStart, 70,
        "Permission denied"},
       {"area file locked by another process",
-       [](FakeHost& h) { h.setLockedByOther("/bbs/AREA.OUT"); }, none, fromTheStart, 70,
+       [](FakeHost& h) { h.files.setLockedByOther("/bbs/AREA.OUT"); }, none, fromTheStart, 70,
        "Permission denied"},
       {"listing is a directory",
        [](FakeHost& h) {
-         h.remove("/bbs/AREAS.BBS");
-         h.addDirectory("/bbs/AREAS.BBS");
+         h.files.remove("/bbs/AREAS.BBS");
+         h.files.addDirectory("/bbs/AREAS.BBS");
        },
        none, fromTheStart, 75, "Path/File access error"},
-      {"log is a directory", [](FakeHost& h) { h.addDirectory("/bbs/KELPOD3.LOG"); }, none,
+      {"log is a directory", [](FakeHost& h) { h.files.addDirectory("/bbs/KELPOD3.LOG"); }, none,
        fromTheStart, 75, "Path/File access error"},
-      {"area file is read-only", [](FakeHost& h) { h.setReadOnly("/bbs/AREA.OUT"); }, none,
+      {"area file is read-only", [](FakeHost& h) { h.files.setReadOnly("/bbs/AREA.OUT"); }, none,
        fromTheStart, 75, "Path/File access error"},
-      {"request file cannot be created", [](FakeHost& h) { h.setReadOnly("/bbs"); }, none,
+      {"request file cannot be created", [](FakeHost& h) { h.files.setReadOnly("/bbs"); }, none,
        fromTheStart, 75, "Path/File access error"},
   };
   for (const StartUpFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     FakeHost host;
     plantBbs(host, listedArea("G01", "D:\\GOOD\\"));
-    host.addFile("/bbs/AREA.OUT", "old area file");
+    host.files.addFile("/bbs/AREA.OUT", "old area file");
     fault.plant(host);
     EXPECT_EQ(runWhole(host, fault.faults, {fault.from}), fault.status);
-    EXPECT_TRUE(endsWithFatalReport(host.output(), fault.message));
-    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), "old area file");
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_TRUE(endsWithFatalReport(host.terminal.output(), fault.message));
+    EXPECT_EQ(host.files.contents("/bbs/AREA.OUT"), "old area file");
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 
@@ -303,43 +308,46 @@ TEST(FaultInjectionTest, StartUpFaultsEndTheRunAndDestroyNothing) {
 struct FileListFault {
   const char* name;
   std::function<void(FakeHost&)> plant;
-  FakeHost::Faults faults;
+  FakeFileSystem::Faults faults;
   const char* logLine;
   int status;
   const char* note;  // empty: no note
 };
 
 TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
-  const FakeHost::Faults none;
+  const FakeFileSystem::Faults none;
   const FileListFault faults[] = {
       {"no free handle", [](FakeHost&) {},
-       refused(&FakeHost::Faults::open, HostStatus::TooManyOpen),
+       refused(&FakeFileSystem::Faults::open, HostStatus::TooManyOpen),
        "- Error  53  File not found D:\\X\\FILES.BBS", 4,
        "kelpod3: 1 area was logged because the host could not open its file list: no file "
        "descriptor was free (see ulimit -n); the outputs may lack areas that exist\n"},
-      {"no memory", [](FakeHost&) {}, refused(&FakeHost::Faults::open, HostStatus::NoResources),
+      {"no memory", [](FakeHost&) {},
+       refused(&FakeFileSystem::Faults::open, HostStatus::NoResources),
        "- Error  53  File not found D:\\X\\FILES.BBS", 4,
        "kelpod3: 1 area was logged because the host could not open its file list: the host had "
        "no memory for the open; the outputs may lack areas that exist\n"},
-      {"an I/O error", [](FakeHost&) {}, refused(&FakeHost::Faults::open, HostStatus::IoError),
+      {"an I/O error", [](FakeHost&) {},
+       refused(&FakeFileSystem::Faults::open, HostStatus::IoError),
        "! Error  68  Device unavailable D:\\X\\FILES.BBS", 4,
        "kelpod3: 1 area was logged because the host could not open its file list: an "
        "input/output error; the outputs may lack areas that exist\n"},
-      {"locked by another process", [](FakeHost& h) { h.setLockedByOther("/bbs/d/X/FILES.BBS"); },
-       none, "! Error  70  Permission denied D:\\X\\FILES.BBS", 0, ""},
+      {"locked by another process",
+       [](FakeHost& h) { h.files.setLockedByOther("/bbs/d/X/FILES.BBS"); }, none,
+       "! Error  70  Permission denied D:\\X\\FILES.BBS", 0, ""},
       {"a directory",
        [](FakeHost& h) {
-         h.remove("/bbs/d/X/FILES.BBS");
-         h.addDirectory("/bbs/d/X/FILES.BBS");
+         h.files.remove("/bbs/d/X/FILES.BBS");
+         h.files.addDirectory("/bbs/d/X/FILES.BBS");
        },
        none, "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
-      {"unreadable", [](FakeHost& h) { h.setUnreadable("/bbs/d/X/FILES.BBS"); }, none,
+      {"unreadable", [](FakeHost& h) { h.files.setUnreadable("/bbs/d/X/FILES.BBS"); }, none,
        "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
       {"missing in a directory that cannot be listed",
        [](FakeHost& h) {
-         h.remove("/bbs/d/X/FILES.BBS");
-         h.addFile("/bbs/d/X/files.bbs", "a list\r\n");
-         h.setUnreadable("/bbs/d/X");
+         h.files.remove("/bbs/d/X/FILES.BBS");
+         h.files.addFile("/bbs/d/X/files.bbs", "a list\r\n");
+         h.files.setUnreadable("/bbs/d/X");
        },
        none, "! Error  75  Path/File access error D:\\X\\FILES.BBS", 0, ""},
   };
@@ -347,16 +355,16 @@ TEST(FaultInjectionTest, FileListFaultsAreLoggedAndTheScanGoesOn) {
     SCOPED_TRACE(fault.name);
     FakeHost host;
     plantBbs(host, listedArea("X", "D:\\X\\") + listedArea("G01", "D:\\GOOD\\"));
-    host.addFile("/bbs/d/X/FILES.BBS", "a list\r\n");
+    host.files.addFile("/bbs/d/X/FILES.BBS", "a list\r\n");
     fault.plant(host);
     // The fault is taken away once the trap takes the logged error.
     const int logged = std::stoi(fault.logLine + sizeof "- Error " - 1);
     EXPECT_EQ(runWhole(host, fault.faults, {scanBegun, logged}), fault.status);
-    EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), std::string(fault.logLine) + "\r\n");
-    EXPECT_EQ(host.contents("/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
-    EXPECT_EQ(host.contents("/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
-    EXPECT_EQ(host.errorOutput(), fault.note);
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.files.contents("/bbs/KELPOD3.LOG"), std::string(fault.logLine) + "\r\n");
+    EXPECT_EQ(host.files.contents("/bbs/AREA.OUT"), areaBlock("G01", "D:\\GOOD\\"));
+    EXPECT_EQ(host.files.contents("/bbs/REQ.OUT"), requestLine("D:\\GOOD\\"));
+    EXPECT_EQ(host.terminal.errorOutput(), fault.note);
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "conversion/command_line.h"
 #include "conversion/driver.h"
@@ -21,14 +22,17 @@ constexpr int kOutsideDriveCStatus = 3;
 
 constexpr char kNoMemoryToStart[] = "KELPOD3 cannot start: not enough memory.\n";
 
-void writeError(kelpod3::Host& host, const std::string& line) {
-  host.writeErrorOutput(line.data(), line.size());
+// Outside the run no signal is watched, so a stream waits until it is ready.
+void writeError(kelpod3::Host& host, std::string_view line) {
+  kelpod3::StreamWait outsideTheRun;
+  host.terminal.writeErrorOutput(line.data(), line.size(), outsideTheRun);
 }
 
 // The usage or the version on standard output; a write that fails is said
 // on standard error and ends with its own status.
 int writeAnswer(kelpod3::Host& host, const std::string& text) {
-  const auto written = host.writeOutput(text.data(), text.size());
+  kelpod3::StreamWait outsideTheRun;
+  const auto written = host.terminal.writeOutput(text.data(), text.size(), outsideTheRun);
   if (written.ok() && written.value == text.size()) return 0;
   writeError(host, kelpod3::answerNotWrittenLine(written.status));
   return kelpod3::kAnswerNotWrittenStatus;
@@ -36,7 +40,7 @@ int writeAnswer(kelpod3::Host& host, const std::string& text) {
 
 int convert(kelpod3::Host& host) {
   if (!kelpod3::takeMemoryReserve()) {
-    host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);
+    writeError(host, std::string_view(kNoMemoryToStart, sizeof kNoMemoryToStart - 1));
     return kelpod3::kInternalFailureStatus;
   }
   try {
@@ -49,7 +53,7 @@ int convert(kelpod3::Host& host) {
     writeError(host, "kelpod3: " + kelpod3::escapeControlBytes(refusal.what()) + "\n");
     return kOutsideDriveCStatus;
   } catch (const std::bad_alloc&) {
-    host.writeErrorOutput(kNoMemoryToStart, sizeof kNoMemoryToStart - 1);
+    writeError(host, std::string_view(kNoMemoryToStart, sizeof kNoMemoryToStart - 1));
     return kelpod3::kInternalFailureStatus;
   }
 }

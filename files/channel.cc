@@ -11,7 +11,7 @@ std::string_view Channel::refill() {
   lengthAtOpen.reset();
   endIfSignalled(host_);
   if (fromStandardInput) {
-    const std::optional<unsigned char> key = host_.readKey(-1);
+    const std::optional<unsigned char> key = host_.terminal.readKey(-1);
     if (!key) {
       endIfSignalled(host_);  // a signal, not the end of the input
       return {};
@@ -19,7 +19,8 @@ std::string_view Channel::refill() {
     buffer_[0] = static_cast<char>(*key);
     return std::string_view(buffer_.data(), 1);
   }
-  const HostResult<std::size_t> read = host_.readFile(handle, buffer_.data(), capacity_);
+  const HostResult<std::size_t> read =
+      host_.files.readFile(handle, buffer_.data(), capacity_, wait_);
   if (read.status == HostStatus::Interrupted) raiseInterruptedWait();
   if (!read.ok()) raiseError(refusalError(read.status));
   return std::string_view(buffer_.data(), read.value);

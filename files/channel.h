@@ -25,8 +25,13 @@ class Channel final : public ByteSource {
  public:
   static constexpr std::size_t kBufferSize = 512;
 
-  Channel(Host& host, std::int16_t channelNumber, ChannelMode channelMode, std::string name)
-      : number(channelNumber), mode(channelMode), fullName(std::move(name)), host_(host) {}
+  Channel(Host& host, StreamWait& wait, std::int16_t channelNumber, ChannelMode channelMode,
+          std::string name)
+      : number(channelNumber),
+        mode(channelMode),
+        fullName(std::move(name)),
+        host_(host),
+        wait_(wait) {}
 
   // A host character device, or standard input: one byte at a time, and
   // byte 26 is data.
@@ -83,6 +88,7 @@ class Channel final : public ByteSource {
   std::string_view refill() override;
 
   Host& host_;
+  StreamWait& wait_;
   std::size_t capacity_ = kBufferSize;
   std::size_t waiting_ = 0;
   std::uint8_t columnBeforeWaiting_ = 0;  // output: the print column before the waiting bytes

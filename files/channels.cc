@@ -84,8 +84,11 @@ class PendingChannel {
 
 class Channels::Impl {
  public:
-  explicit Impl(Host& platform)
-      : host(platform), drives(Drives::fromHost(platform)), paths(platform, drives) {}
+  Impl(Host& platform, StreamWait& streamWait)
+      : host(platform),
+        wait(streamWait),
+        drives(Drives::fromHost(platform)),
+        paths(platform, drives) {}
 
   // The open channel of `number`: error 52 when there is none.
   Channel& existing(std::int16_t number) {
@@ -119,6 +122,7 @@ class Channels::Impl {
   }
 
   Host& host;
+  StreamWait& wait;
   Drives drives;
   HostPathMap paths;
   ChannelSlots open;
@@ -166,7 +170,7 @@ Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string
   if (!validNumber(number)) raiseError(Error::BadFileNameOrNumber);
   if (open.find(number)) raiseError(Error::FileAlreadyOpen);
   try {
-    return open.add(std::make_unique<Channel>(host, number, mode, std::move(fullName)));
+    return open.add(std::make_unique<Channel>(host, wait, number, mode, std::move(fullName)));
   } catch (const std::bad_alloc&) {
     raiseError(Error::OutOfMemory);
   }
@@ -174,7 +178,8 @@ Channel& Channels::Impl::take(std::int16_t number, ChannelMode mode, std::string
 
 void Channels::Impl::openDevice(Channel& channel) {
   const bool keyboard = channel.fullName == "KYBD:" || channel.fullName == "CONS:";
-  if (!keyboard || channel.mode != ChannelMode::Input || host.isTerminal(StdStream::Input)) {
+  if (!keyboard || channel.mode != ChannelMode::Input ||
+      host.terminal.isTerminal(StdStream::Input)) {
     raiseError(Error::DeviceUnavailable);
   }
   channel.fromStandardInput = true;
@@ -215,7 +220,7 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
     raiseError(openError(target.failure, Error::TooManyFiles));
   }
   if (target.kind == HostPathKind::Found) {
-    const PathInfo info = host.pathInfo(target.path);
+    const PathInfo info = host.files.pathInfo(kWholePath, target.path);
     if (info.kind != PathKind::Missing && openElsewhere(channel, info.id)) {
       raiseError(Error::FileAlreadyOpen);
     }
@@ -225,7 +230,7 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
   // another name after this name's directory was looked up: it is told by
   // the identity the open saw.
   if (openElsewhere(channel, opened.id)) {
-    host.closeFile(opened.handle);
+    host.files.closeFile(opened.handle);
     raiseError(Error::FileAlreadyOpen);
   }
   channel.handle = opened.handle;
@@ -237,11 +242,12 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
 // Opens the existing file for writing, or creates it and opens it then.
 OpenedFile Channels::Impl::openForWriting(const std::string& path) {
   const auto openFile = [&] {
-    return paths.withFreeHandle([&] { return host.openForWriting(path); });
+    return paths.withFreeHandle([&] { return host.files.openForWriting(kWholePath, path); });
   };
   HostResult<OpenedFile> opened = openFile();
   if (opened.status == HostStatus::NotFound) {
-    const HostStatus created = paths.withFreeHandle([&] { return host.createFile(path); });
+    const HostStatus created =
+        paths.withFreeHandle([&] { return host.files.createFile(kWholePath, path); });
     if (created != HostStatus::Ok) {
       lastOpen.hostFailure = created;
       raiseError(createError(created));
@@ -270,10 +276,10 @@ void Channels::Impl::printWithWriteOuts(Channel& channel, std::string_view bytes
 
 // A write-out while the channel stays in use: a full disk closes it.
 void Channels::Impl::writeOutInUse(Channel& channel) {
-  const std::optional<WriteOutFailure> failure = writeOut(host, channel);
+  const std::optional<WriteOutFailure> failure = writeOut(host, wait, channel);
   if (!failure) return;
   if (failure->takesNoMore) {
-    host.closeFile(channel.handle);
+    host.files.closeFile(channel.handle);
     open.remove(channel.number);
   }
   raiseError(failure->reported);
@@ -287,19 +293,19 @@ void Channels::Impl::close(std::int16_t number) {
   Channel& channel = *found;
   std::optional<Error> error;
   if (channel.mode == ChannelMode::Output) {
-    if (const std::optional<WriteOutFailure> failure = writeOut(host, channel)) {
+    if (const std::optional<WriteOutFailure> failure = writeOut(host, wait, channel)) {
       error = failure->reported;
     }
   }
   if (channel.handle >= 0) {
-    const HostStatus closed = host.closeFile(channel.handle);
+    const HostStatus closed = host.files.closeFile(channel.handle);
     if (!error && closed != HostStatus::Ok) error = refusalError(closed);
   }
   open.remove(number);
   if (error) raiseError(*error);
 }
 
-Channels::Channels(Host& host) : impl_(std::make_unique<Impl>(host)) {}
+Channels::Channels(Host& host, StreamWait& wait) : impl_(std::make_unique<Impl>(host, wait)) {}
 
 Channels::~Channels() = default;
 
@@ -378,7 +384,7 @@ std::int32_t Channels::fileLength(std::int16_t number) {
   if (channel.fromStandardInput) return 0;
   const HostResult<std::int64_t> size =
       channel.lengthAtOpen ? HostResult<std::int64_t>{HostStatus::Ok, *channel.lengthAtOpen}
-                           : impl_->host.fileSize(channel.handle);
+                           : impl_->host.files.fileSize(channel.handle);
   if (!size.ok()) raiseError(refusalError(size.status));
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(size.value, std::numeric_limits<std::int32_t>::max()));

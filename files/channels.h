@@ -58,7 +58,8 @@ struct ReadProgress {
 
 class Channels {
  public:
-  explicit Channels(Host& host);
+  // The channels' streams wait as `wait` says.
+  Channels(Host& host, StreamWait& wait);
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;

@@ -26,8 +26,8 @@ std::atomic<bool> failChannelAllocation{false};
 // A host whose current directory C:\BBS is /bbs.
 struct BbsHost : FakeHost {
   BbsHost() {
-    addDirectory("/bbs");
-    setCurrentDirectory("/bbs");
+    files.addDirectory("/bbs");
+    files.setCurrentDirectory("/bbs");
   }
 };
 
@@ -36,41 +36,42 @@ class ChannelsTest : public ::testing::Test {
   void print(std::int16_t number, const std::string& bytes) { channels.print(number, bytes); }
 
   BbsHost host;
-  Channels channels{host};
+  StreamWait wait;
+  Channels channels{host, wait};
 };
 
 TEST_F(ChannelsTest, OutputCutsOldContentsOffAtItsFirstWriteOut) {
-  host.addFile("/bbs/old.txt", "old contents");
+  host.files.addFile("/bbs/old.txt", "old contents");
   channels.openOutput(2, "OLD.TXT");
   print(2, "new");
-  EXPECT_EQ(host.contents("/bbs/old.txt"), "old contents");
+  EXPECT_EQ(host.files.contents("/bbs/old.txt"), "old contents");
   channels.closeChannel(2);
-  EXPECT_EQ(host.contents("/bbs/old.txt"), "new");
+  EXPECT_EQ(host.files.contents("/bbs/old.txt"), "new");
 
-  host.addFile("/bbs/other.txt", "old contents");
+  host.files.addFile("/bbs/other.txt", "old contents");
   channels.openOutput(3, "other.txt");
   channels.closeChannel(3);
-  EXPECT_EQ(host.contents("/bbs/other.txt"), "");
+  EXPECT_EQ(host.files.contents("/bbs/other.txt"), "");
 }
 
 TEST_F(ChannelsTest, UnwrittenFilesKeepTheirOldContentsWhenAskedTo) {
-  host.addFile("/bbs/a.txt", "old a");
-  host.addFile("/bbs/b.txt", "old b");
+  host.files.addFile("/bbs/a.txt", "old a");
+  host.files.addFile("/bbs/b.txt", "old b");
   channels.openOutput(2, "A.TXT");
   channels.openOutput(3, "B.TXT");
   channels.openOutput(5, "KELPOD3.LOG");
   print(3, "new b");
   channels.keepOldContentsOfUnwrittenFiles();
   channels.closeAll();
-  EXPECT_EQ(host.contents("/bbs/a.txt"), "old a");
-  EXPECT_EQ(host.contents("/bbs/b.txt"), "new b");
-  EXPECT_EQ(host.contents("/bbs/KELPOD3.LOG"), "");
+  EXPECT_EQ(host.files.contents("/bbs/a.txt"), "old a");
+  EXPECT_EQ(host.files.contents("/bbs/b.txt"), "new b");
+  EXPECT_EQ(host.files.contents("/bbs/KELPOD3.LOG"), "");
 }
 
 TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
-  host.addFile("/bbs/three.bbs", "abc");
-  host.addFile("/bbs/eof.bbs", "\x1a");
-  host.addFile("/bbs/tail.bbs", "a\r\n\x1atail");
+  host.files.addFile("/bbs/three.bbs", "abc");
+  host.files.addFile("/bbs/eof.bbs", "\x1a");
+  host.files.addFile("/bbs/tail.bbs", "a\r\n\x1atail");
   channels.openInput(1, "THREE.BBS");
   channels.openInput(2, "EOF.BBS");
   channels.openInput(3, "TAIL.BBS");
@@ -81,7 +82,7 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
   EXPECT_TRUE(channels.atEnd(3));
   EXPECT_EQ(channels.fileLength(3), 8);
 
-  host.addFile("/bbs/out.txt", "much older text");
+  host.files.addFile("/bbs/out.txt", "much older text");
   channels.openOutput(4, "OUT.TXT");
   print(4, "12345");
   EXPECT_EQ(channels.fileLength(4), 5);
@@ -90,9 +91,9 @@ TEST_F(ChannelsTest, FileLengthCountsEveryByte) {
 // A length asked before the first read is the one the open saw, with no call
 // to the host; once the channel has been read, the host is asked afresh.
 TEST_F(ChannelsTest, LengthBeforeTheFirstReadIsTheOpensAndLaterOnesAreAskedAfresh) {
-  host.addFile("/bbs/list.bbs", "abc");
+  host.files.addFile("/bbs/list.bbs", "abc");
   channels.openInput(1, "LIST.BBS");
-  host.addFile("/bbs/list.bbs", "abcdefgh");  // grown by another process since the open
+  host.files.addFile("/bbs/list.bbs", "abcdefgh");  // grown by another process since the open
   EXPECT_EQ(channels.fileLength(1), 3);
   EXPECT_FALSE(channels.atEnd(1));
   EXPECT_EQ(channels.fileLength(1), 8);
@@ -103,12 +104,12 @@ TEST_F(ChannelsTest, FullNameIsUpperCaseWithDriveAndDirectory) {
   // The output open compares full names: the same file by its full name is open.
   EXPECT_EQ(raisedError([&] { channels.openOutput(3, "C:\\BBS\\OUT.TXT"); }), 55);
   channels.closeChannel(2);
-  EXPECT_TRUE(host.exists("/bbs/OUT.TXT"));
+  EXPECT_TRUE(host.files.exists("/bbs/OUT.TXT"));
 }
 
 TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
-  host.addFile("/bbs/area one/files.bbs", "abc");
-  host.addFile("/bbs/mybbsfiles", "long");
+  host.files.addFile("/bbs/area one/files.bbs", "abc");
+  host.files.addFile("/bbs/mybbsfiles", "long");
   channels.openInput(1, "C:\\BBS\\AREA ONE\\FILES.BBS");
   EXPECT_EQ(channels.fileLength(1), 3);
   channels.openInput(2, "mybbsfiles");
@@ -118,42 +119,44 @@ TEST_F(ChannelsTest, FindsLowerCaseAndLongHostNames) {
 
 TEST(ChannelsCostTest, ReadsAndWritesIn512ByteBlocks) {
   BbsHost host;
-  Channels channels(host);
+  StreamWait wait;
+  Channels channels(host, wait);
   std::string bytes;
   for (int i = 0; i < 1300; ++i) bytes += static_cast<char>('a' + i % 26);
-  host.addFile("/bbs/in.txt", bytes);
+  host.files.addFile("/bbs/in.txt", bytes);
   channels.openInput(1, "IN.TXT");
   EXPECT_EQ(channels.readLine(1).bytes(), bytes);
-  EXPECT_EQ(host.callLog().reads, 4);  // 512 + 512 + 276, then the end
+  EXPECT_EQ(host.files.callLog().reads, 4);  // 512 + 512 + 276, then the end
 
   channels.openOutput(2, "OUT.TXT");
   for (std::size_t i = 0; i < 700; ++i) channels.print(2, bytes.substr(i, 1));
   channels.print(2, bytes.substr(700));
-  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
+  EXPECT_EQ(host.files.contents("/bbs/OUT.TXT"), bytes.substr(0, 1024));
   channels.closeChannel(2);
-  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
-  EXPECT_EQ(host.contents("/bbs/OUT.TXT"), bytes);
+  EXPECT_EQ(host.files.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 276}));
+  EXPECT_EQ(host.files.contents("/bbs/OUT.TXT"), bytes);
 }
 
 TEST(ChannelsCostTest, HostCharacterDevicesUseOneByteAndIgnoreByte26) {
   BbsHost host;
-  Channels channels(host);
-  host.addCharacterDevice("/dev/con",
-                          "ab\x1a"
-                          "cd\r\n");
+  StreamWait wait;
+  Channels channels(host, wait);
+  host.files.addCharacterDevice("/dev/con",
+                                "ab\x1a"
+                                "cd\r\n");
   channels.openInput(1, "C:\\DEV\\CON");
   EXPECT_EQ(channels.readLine(1).bytes(),
             "ab\x1a"
             "cd");
   EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(host.callLog().reads, 8);
+  EXPECT_EQ(host.files.callLog().reads, 8);
   channels.closeChannel(1);
 
   channels.openOutput(2, "C:\\DEV\\CON");
   channels.print(2, "xyz");
   channels.closeChannel(2);
-  EXPECT_EQ(host.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
-  EXPECT_EQ(host.callLog().truncations, 0);
+  EXPECT_EQ(host.files.callLog().writeSizes, (std::vector<std::size_t>{1, 1, 1}));
+  EXPECT_EQ(host.files.callLog().truncations, 0);
 }
 
 // The directories above the file's own are listed (once for the run); its
@@ -172,31 +175,32 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
   };
   for (const Case& c : cases) {
     BbsHost host;
-    host.addFile("/EXACT/AREA/FILES.BBS", "list");
-    host.addFile("/EXACT/LOWER/files.bbs", "list");
-    host.addDirectory("/EXACT/NONE");
-    host.addFile("/bbs/area/files.bbs", "list");
-    Channels channels(host);
+    StreamWait wait;
+    host.files.addFile("/EXACT/AREA/FILES.BBS", "list");
+    host.files.addFile("/EXACT/LOWER/files.bbs", "list");
+    host.files.addDirectory("/EXACT/NONE");
+    host.files.addFile("/bbs/area/files.bbs", "list");
+    Channels channels(host, wait);
     EXPECT_EQ(raisedError([&] { channels.openInput(4, c.name); }), c.error) << c.name;
     if (c.error == 0) {
       EXPECT_EQ(channels.fileLength(4), 4) << c.name;
     }
-    EXPECT_EQ(host.callLog().readingOpens(), c.opens) << c.name;
-    EXPECT_EQ(host.callLog().totalListings(), c.listings) << c.name;
+    EXPECT_EQ(host.files.callLog().readingOpens(), c.opens) << c.name;
+    EXPECT_EQ(host.files.callLog().totalListings(), c.listings) << c.name;
   }
 }
 
 TEST_F(ChannelsTest, OpenFailures) {
-  host.addFile("/bbs/readonly.txt", "keep");
-  host.setReadOnly("/bbs/readonly.txt");
-  host.addFile("/bbs/locked.txt", "x");
-  host.setLockedByOther("/bbs/locked.txt");
-  host.addFile("/bbs/noread.txt", "x");
-  host.setUnreadable("/bbs/noread.txt");
-  host.addFile("/bbs/plain.txt", "x");
-  host.addDirectory("/bbs/dir");
-  host.addDirectory("/bbs/frozen");
-  host.setReadOnly("/bbs/frozen");
+  host.files.addFile("/bbs/readonly.txt", "keep");
+  host.files.setReadOnly("/bbs/readonly.txt");
+  host.files.addFile("/bbs/locked.txt", "x");
+  host.files.setLockedByOther("/bbs/locked.txt");
+  host.files.addFile("/bbs/noread.txt", "x");
+  host.files.setUnreadable("/bbs/noread.txt");
+  host.files.addFile("/bbs/plain.txt", "x");
+  host.files.addDirectory("/bbs/dir");
+  host.files.addDirectory("/bbs/frozen");
+  host.files.setReadOnly("/bbs/frozen");
 
   struct Case {
     std::string name;
@@ -224,22 +228,25 @@ TEST_F(ChannelsTest, OpenFailures) {
       {"LOCKED.TXT", false, 70},
       {"LOCKED.TXT", true, 70},
       {"FROZEN\\NEW.TXT", true, 75},
-      {"PLAIN.TXT", false, 53, [](FakeHost& h) { h.faults.open = {HostStatus::TooManyOpen}; }},
-      {"PLAIN.TXT", true, 67, [](FakeHost& h) { h.faults.open = {HostStatus::TooManyOpen}; }},
-      {"NEW1.TXT", true, 67, [](FakeHost& h) { h.faults.create = {HostStatus::DirectoryFull}; }},
+      {"PLAIN.TXT", false, 53,
+       [](FakeHost& h) { h.files.faults.open = {HostStatus::TooManyOpen}; }},
+      {"PLAIN.TXT", true, 67, [](FakeHost& h) { h.files.faults.open = {HostStatus::TooManyOpen}; }},
+      {"NEW1.TXT", true, 67,
+       [](FakeHost& h) { h.files.faults.create = {HostStatus::DirectoryFull}; }},
       {"NEW2.TXT", true, 67,
        [](FakeHost& h) {
-         h.faults.open = {HostStatus::TooManyOpen, 1};
+         h.files.faults.open = {HostStatus::TooManyOpen, 1};
        }},
-      {"NEW3.TXT", true, 75, [](FakeHost& h) { h.faults.create = {HostStatus::AccessDenied}; }},
-      {"NEW4.TXT", true, 53, [](FakeHost& h) { h.faults.create = {HostStatus::NotFound}; }},
+      {"NEW3.TXT", true, 75,
+       [](FakeHost& h) { h.files.faults.create = {HostStatus::AccessDenied}; }},
+      {"NEW4.TXT", true, 53, [](FakeHost& h) { h.files.faults.create = {HostStatus::NotFound}; }},
       {"NEW5.TXT", true, 53,
        [](FakeHost& h) {
-         h.faults.open = {HostStatus::NotFound, 1};
+         h.files.faults.open = {HostStatus::NotFound, 1};
        }},
       // A FIFO without a reader, a terminal device without a controlling one.
-      {"PLAIN.TXT", true, 68, [](FakeHost& h) { h.faults.open = {HostStatus::NoDevice}; }},
-      {"PLAIN.TXT", false, 68, [](FakeHost& h) { h.faults.open = {HostStatus::IoError}; }},
+      {"PLAIN.TXT", true, 68, [](FakeHost& h) { h.files.faults.open = {HostStatus::NoDevice}; }},
+      {"PLAIN.TXT", false, 68, [](FakeHost& h) { h.files.faults.open = {HostStatus::IoError}; }},
       {"", true, 52},
       {"SCRN:", true, 68},
       {"kybd:", true, 68},
@@ -247,7 +254,7 @@ TEST_F(ChannelsTest, OpenFailures) {
       {"LPT1:", true, 68},
   };
   for (const Case& c : cases) {
-    host.faults = {};
+    host.files.faults = {};
     if (c.fault) c.fault(host);
     const int error = raisedError([&] {
       if (c.output) {
@@ -258,24 +265,24 @@ TEST_F(ChannelsTest, OpenFailures) {
     });
     EXPECT_EQ(error, c.error) << c.name << (c.output ? " for output" : " for input");
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
-    EXPECT_EQ(host.openHandleCount(), 0) << c.name;
+    EXPECT_EQ(host.files.openHandleCount(), 0) << c.name;
     if (c.output) continue;
     // The same open with its failure returned instead of raised.
-    host.faults = {};
+    host.files.faults = {};
     if (c.fault) c.fault(host);
     std::optional<RunError> returned;
     const int raised = raisedError([&] { returned = channels.tryOpenInput(4, Text(c.name)); });
     EXPECT_EQ(returned ? returned->number : 0, c.error) << c.name << " returned";
     EXPECT_EQ(raised, 0) << c.name << " raised";
     EXPECT_FALSE(channels.isOpen(4)) << c.name;
-    EXPECT_EQ(host.openHandleCount(), 0) << c.name;
+    EXPECT_EQ(host.files.openHandleCount(), 0) << c.name;
   }
-  EXPECT_EQ(host.contents("/bbs/readonly.txt"), "keep");
-  EXPECT_FALSE(host.exists("/bbs/frozen/NEW.TXT"));
+  EXPECT_EQ(host.files.contents("/bbs/readonly.txt"), "keep");
+  EXPECT_FALSE(host.files.exists("/bbs/frozen/NEW.TXT"));
 }
 
 TEST_F(ChannelsTest, ChannelNumbers) {
-  host.addFile("/bbs/in.txt", "x");
+  host.files.addFile("/bbs/in.txt", "x");
   for (const std::int16_t number : {std::int16_t{0}, std::int16_t{256}, std::int16_t{-1}}) {
     EXPECT_EQ(raisedError([&] { channels.openInput(number, "IN.TXT"); }), 52);
   }
@@ -285,7 +292,7 @@ TEST_F(ChannelsTest, ChannelNumbers) {
   channels.openInput(255, "IN.TXT");
   EXPECT_EQ(raisedError([&] { channels.openInput(255, "IN.TXT"); }), 55);
   EXPECT_EQ(raisedError([&] { channels.openOutput(255, "NEW.TXT"); }), 55);
-  EXPECT_FALSE(host.exists("/bbs/NEW.TXT"));
+  EXPECT_FALSE(host.files.exists("/bbs/NEW.TXT"));
 
   EXPECT_EQ(raisedError([&] { channels.atEnd(7); }), 52);
   EXPECT_EQ(raisedError([&] { channels.atEndOfItems(7); }), 52);
@@ -306,22 +313,22 @@ TEST_F(ChannelsTest, ChannelNumbers) {
 }
 
 TEST_F(ChannelsTest, NoMemoryForTheChannelRaises7) {
-  host.addFile("/bbs/in.txt", "x");
+  host.files.addFile("/bbs/in.txt", "x");
   failChannelAllocation = true;
   EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT"); }), 7);
   EXPECT_FALSE(failChannelAllocation);
   EXPECT_FALSE(channels.isOpen(1));
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
   channels.openInput(1, "IN.TXT");
   EXPECT_EQ(channels.readLine(1).bytes(), "x");
 }
 
 TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
-  host.addFile("/bbs/list.txt", "areas");
-  host.addHardLink("/bbs/list.txt", "/bbs/hard.txt");
-  host.addSymlink("/bbs/soft.txt", "list.txt");
-  host.addFile("/bbs/long/mybbsfiles", "areas");
-  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs");
+  host.files.addFile("/bbs/list.txt", "areas");
+  host.files.addHardLink("/bbs/list.txt", "/bbs/hard.txt");
+  host.files.addSymlink("/bbs/soft.txt", "list.txt");
+  host.files.addFile("/bbs/long/mybbsfiles", "areas");
+  host.environment.set("KELPOD3_DRIVE_D", "/bbs");
 
   struct Case {
     std::string input;
@@ -336,18 +343,18 @@ TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
       {"LONG\\MYBBSFILES", "LONG\\MYBBSFIL.ES"},
   };
   for (const Case& c : cases) {
-    Channels fresh(host);
+    Channels fresh(host, wait);
     fresh.openInput(1, Text(c.input));
     EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.output)); }), 55)
         << c.input << " / " << c.output;
     EXPECT_FALSE(fresh.isOpen(3));
     fresh.closeAll();
   }
-  EXPECT_EQ(host.contents("/bbs/list.txt"), "areas");
-  EXPECT_EQ(host.contents("/bbs/long/mybbsfiles"), "areas");
+  EXPECT_EQ(host.files.contents("/bbs/list.txt"), "areas");
+  EXPECT_EQ(host.files.contents("/bbs/long/mybbsfiles"), "areas");
 
   channels.openOutput(2, "NEW.TXT");
-  host.addSymlink("/bbs/to-new.txt", "NEW.TXT");
+  host.files.addSymlink("/bbs/to-new.txt", "NEW.TXT");
   EXPECT_EQ(raisedError([&] { channels.openOutput(3, "TO-NEW.TXT"); }), 55);
   EXPECT_EQ(raisedError([&] { channels.openOutput(3, "new.txt"); }), 55);
 }
@@ -355,10 +362,10 @@ TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
 // The second name's directory is listed before the first name creates the
 // file, so only the identity the open sees can tell the two names apart.
 TEST_F(ChannelsTest, NewFileReachedByASecondNameHasOneChannel) {
-  host.addFile("/bbs/out/x/areas.bbs", "areas");
-  host.addSymlink("/bbs/link", "out");
-  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/out");
-  host.setEnvironment("KELPOD3_DRIVE_E", "/bbs/out");
+  host.files.addFile("/bbs/out/x/areas.bbs", "areas");
+  host.files.addSymlink("/bbs/link", "out");
+  host.environment.set("KELPOD3_DRIVE_D", "/bbs/out");
+  host.environment.set("KELPOD3_DRIVE_E", "/bbs/out");
   struct Case {
     std::string listing;
     std::string first;
@@ -370,8 +377,8 @@ TEST_F(ChannelsTest, NewFileReachedByASecondNameHasOneChannel) {
       {"OUT\\X\\AREAS.BBS", "D:\\OUT.TXT", "OUT\\OUT.TXT"},
   };
   for (const Case& c : cases) {
-    host.remove("/bbs/out/OUT.TXT");
-    Channels fresh(host);
+    host.files.remove("/bbs/out/OUT.TXT");
+    Channels fresh(host, wait);
     fresh.openInput(1, Text(c.listing));
     fresh.openOutput(2, Text(c.first));
     EXPECT_EQ(raisedError([&] { fresh.openOutput(3, Text(c.second)); }), 55)
@@ -379,11 +386,11 @@ TEST_F(ChannelsTest, NewFileReachedByASecondNameHasOneChannel) {
     EXPECT_FALSE(fresh.isOpen(3));
     fresh.closeAll();
   }
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 }
 
 TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
-  host.addFile("/bbs/area/files.bbs", "x");
+  host.files.addFile("/bbs/area/files.bbs", "x");
   channels.openInput(4, "AREA\\FILES.BBS");
   channels.openOutput(2, "NEW.TXT");
   print(2, "written");
@@ -394,20 +401,20 @@ TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
 
 TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
   channels.openOutput(2, "A.TXT");
-  host.faults.diskSpace = 100;
+  host.files.faults.diskSpace = 100;
   print(2, std::string(512, 'a'));
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 61);
   EXPECT_FALSE(channels.isOpen(2));
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 
-  host.faults.diskSpace = 3;
+  host.files.faults.diskSpace = 3;
   channels.openOutput(3, "B.TXT");
   print(3, "12345");
   EXPECT_EQ(raisedError([&] { channels.closeChannel(3); }), 61);
   EXPECT_FALSE(channels.isOpen(3));
-  EXPECT_EQ(host.openHandleCount(), 0);
+  EXPECT_EQ(host.files.openHandleCount(), 0);
 
-  host.faults.diskSpace = 0;
+  host.files.faults.diskSpace = 0;
   channels.openOutput(5, "C.TXT");
   print(5, "x");
   EXPECT_EQ(raisedError([&] { channels.fileLength(5); }), 61);
@@ -417,16 +424,16 @@ TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
 TEST_F(ChannelsTest, RefusedWriteWhilePrintingKeepsTheChannelAndItsBytes) {
   for (const auto& [status, error] :
        {std::pair{HostStatus::AccessDenied, 75}, std::pair{HostStatus::Locked, 70}}) {
-    host.faults = {};
+    host.files.faults = {};
     channels.openOutput(2, "OUT.TXT");
     print(2, std::string(512, 'a'));
-    host.faults.write = {status};
+    host.files.faults.write = {status};
     EXPECT_EQ(raisedError([&] { print(2, "b"); }), error);
     EXPECT_TRUE(channels.isOpen(2));
-    host.faults = {};
+    host.files.faults = {};
     print(2, "c");
     channels.closeChannel(2);
-    EXPECT_EQ(host.contents("/bbs/OUT.TXT"), std::string(512, 'a') + "c");
+    EXPECT_EQ(host.files.contents("/bbs/OUT.TXT"), std::string(512, 'a') + "c");
   }
 }
 
@@ -436,42 +443,42 @@ TEST_F(ChannelsTest, FailuresAtCloseReleaseTheChannel) {
     int error;
   };
   const std::vector<Case> cases = {
-      {[](FakeHost& h) { h.faults.write = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.faults.write = {HostStatus::Locked}; }, 70},
-      {[](FakeHost& h) { h.faults.truncate = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.faults.close = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.faults.close = {HostStatus::Locked}; }, 70},
+      {[](FakeHost& h) { h.files.faults.write = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.files.faults.write = {HostStatus::Locked}; }, 70},
+      {[](FakeHost& h) { h.files.faults.truncate = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.files.faults.close = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.files.faults.close = {HostStatus::Locked}; }, 70},
   };
   for (const Case& c : cases) {
-    host.faults = {};
+    host.files.faults = {};
     channels.openOutput(2, "OUT.TXT");
     print(2, "x");
     c.fault(host);
     EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), c.error);
     EXPECT_FALSE(channels.isOpen(2));
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 
 TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
-  host.addFile("/bbs/out.txt", std::string(600, 'o'));
+  host.files.addFile("/bbs/out.txt", std::string(600, 'o'));
   channels.openOutput(2, "OUT.TXT");
   print(2, std::string(512, 'a'));
-  host.faults.truncate = {HostStatus::AccessDenied};
+  host.files.faults.truncate = {HostStatus::AccessDenied};
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 75);
-  host.faults = {};
+  host.files.faults = {};
   channels.closeChannel(2);
-  EXPECT_EQ(host.contents("/bbs/out.txt"), std::string(512, 'a'));
+  EXPECT_EQ(host.files.contents("/bbs/out.txt"), std::string(512, 'a'));
 }
 
 TEST_F(ChannelsTest, RefusedReadRaisesItsError) {
-  host.addFile("/bbs/in.txt", "abc");
+  host.files.addFile("/bbs/in.txt", "abc");
   channels.openInput(1, "IN.TXT");
-  host.faults.read = {HostStatus::IoError};
+  host.files.faults.read = {HostStatus::IoError};
   EXPECT_EQ(raisedError([&] { channels.atEnd(1); }), 75);
-  host.faults.read = {HostStatus::Locked};
+  host.files.faults.read = {HostStatus::Locked};
   EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 70);
-  host.faults = {};
+  host.files.faults = {};
   EXPECT_EQ(channels.readLine(1).bytes(), "abc");
 }
 
@@ -480,14 +487,14 @@ TEST_F(ChannelsTest, CloseAllGoesOnAfterAFailingChannel) {
   channels.openOutput(3, "B.TXT");
   print(2, "a");
   print(3, "b");
-  host.faults.write = {HostStatus::AccessDenied};
+  host.files.faults.write = {HostStatus::AccessDenied};
   EXPECT_EQ(raisedError([&] { channels.closeAll(); }), 75);
   EXPECT_FALSE(channels.isOpen(2));
   EXPECT_TRUE(channels.isOpen(3));
-  host.faults = {};
+  host.files.faults = {};
   channels.closeAll();
   EXPECT_FALSE(channels.isOpen(3));
-  EXPECT_EQ(host.contents("/bbs/B.TXT"), "b");
+  EXPECT_EQ(host.files.contents("/bbs/B.TXT"), "b");
 }
 
 TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
@@ -496,13 +503,13 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
     bool staysOpen;
   };
   const std::vector<Case> cases = {
-      {[](FakeHost& h) { h.faults.diskSpace = 0; }, false},
-      {[](FakeHost& h) { h.faults.write = {HostStatus::AccessDenied}; }, true},
-      {[](FakeHost& h) { h.faults.write = {HostStatus::Locked}; }, true},
+      {[](FakeHost& h) { h.files.faults.diskSpace = 0; }, false},
+      {[](FakeHost& h) { h.files.faults.write = {HostStatus::AccessDenied}; }, true},
+      {[](FakeHost& h) { h.files.faults.write = {HostStatus::Locked}; }, true},
   };
-  host.addCharacterDevice("/dev/full");
+  host.files.addCharacterDevice("/dev/full");
   for (const Case& c : cases) {
-    host.faults = {};
+    host.files.faults = {};
     channels.openOutput(2, "C:\\DEV\\FULL");
     c.fault(host);
     EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);
@@ -511,12 +518,12 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
       EXPECT_EQ(raisedError([&] { channels.closeChannel(2); }), 57);
     }
     EXPECT_FALSE(channels.isOpen(2));
-    EXPECT_EQ(host.openHandleCount(), 0);
+    EXPECT_EQ(host.files.openHandleCount(), 0);
   }
 }
 
 TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
-  host.typeKeys("x, y\r\nz\x1a");
+  host.terminal.typeKeys("x, y\r\nz\x1a");
   channels.openInput(1, "KYBD:");
   EXPECT_EQ(channels.readItem(1).bytes(), "x");
   EXPECT_EQ(channels.readItem(1).bytes(), "y");
@@ -525,7 +532,7 @@ TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
   EXPECT_EQ(channels.fileLength(1), 0);
   channels.closeChannel(1);
 
-  host.setTerminal(StdStream::Input, true);
+  host.terminal.setTerminal(StdStream::Input, true);
   EXPECT_EQ(raisedError([&] { channels.openInput(1, "cons:"); }), 68);
 }
 

@@ -1,6 +1,7 @@
 #include "files/drives.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "errors/run_error.h"
@@ -23,9 +24,9 @@ std::string withoutTrailingSlashes(std::string path) {
 }
 
 std::optional<std::string> nonEmptyVariable(Host& host, const std::string& name) {
-  std::optional<std::string> value = host.environment(name);
-  if (value && value->empty()) return std::nullopt;
-  return value;
+  const std::optional<std::string_view> value = host.environment.find(name);
+  if (!value || value->empty()) return std::nullopt;
+  return std::string(*value);
 }
 
 // The variable that maps `letter`: the upper-case one, else the lower-case
@@ -49,7 +50,7 @@ std::optional<DriveVariable> driveVariable(Host& host, char letter,
 // Why `value` cannot be the root of a drive, or nullopt when it can.
 std::optional<std::string_view> unusableRoot(Host& host, const std::string& value) {
   if (value.front() != '/') return "not an absolute path";
-  switch (host.pathInfo(value).kind) {
+  switch (host.files.pathInfo(kWholePath, value).kind) {
     case PathKind::Directory:
       return std::nullopt;
     case PathKind::Missing:
@@ -93,9 +94,9 @@ std::optional<std::string> currentDirectoryBelow(Host& host, const std::string& 
   if (root == "/") return Drives::dosDirectory(working);
   if (working == root) return "\\";
   if (working.starts_with(root + "/")) return Drives::dosDirectory(working.substr(root.size()));
-  const FileId rootId = host.pathInfo(root).id;
+  const FileId rootId = host.files.pathInfo(kWholePath, root).id;
   for (std::string ancestor = working;; ancestor = parentOf(ancestor)) {
-    const PathInfo info = host.pathInfo(ancestor);
+    const PathInfo info = host.files.pathInfo(kWholePath, ancestor);
     if (info.kind == PathKind::Directory && info.id == rootId) {
       if (ancestor == working) return "\\";
       return Drives::dosDirectory(ancestor == "/" ? working : working.substr(ancestor.size()));
@@ -105,7 +106,7 @@ std::optional<std::string> currentDirectoryBelow(Host& host, const std::string& 
 }
 
 Drives::Drive driveC(Host& host, std::vector<std::string>& notes) {
-  const std::string working = host.currentDirectory();
+  const std::string working = host.files.currentDirectory();
   const std::optional<DriveVariable> mapping = mappedRoot(host, Drives::kCurrentDrive, notes);
   if (!mapping) return Drives::Drive{"/", Drives::dosDirectory(working)};
   std::optional<std::string> current = currentDirectoryBelow(host, mapping->value, working);

@@ -25,7 +25,7 @@ TEST(DrivesTest, DriveCIsTheHostRootWithTheWorkingDirectoryInDosForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.workingDirectory);
     FakeHost host;
-    host.setCurrentDirectory(c.workingDirectory);
+    host.files.setCurrentDirectory(c.workingDirectory);
     const Drives drives = Drives::fromHost(host);
     EXPECT_EQ(drives.currentDrive(), 'C');
     EXPECT_TRUE(drives.exists('C'));
@@ -36,12 +36,12 @@ TEST(DrivesTest, DriveCIsTheHostRootWithTheWorkingDirectoryInDosForm) {
 
 TEST(DrivesTest, OtherDrivesComeOnlyFromTheirVariables) {
   FakeHost host;
-  host.setCurrentDirectory("/home/sysop");
-  for (const char* root : {"/srv/dos", "/mnt/floppy"}) host.addDirectory(root);
-  host.setEnvironment("KELPOD3_DRIVE_D", "/srv/dos/");
-  host.setEnvironment("KELPOD3_DRIVE_A", "/mnt/floppy");
-  host.setEnvironment("KELPOD3_DRIVE_Z", "/");
-  host.setEnvironment("KELPOD3_DRIVE_E", "");
+  host.files.setCurrentDirectory("/home/sysop");
+  for (const char* root : {"/srv/dos", "/mnt/floppy"}) host.files.addDirectory(root);
+  host.environment.set("KELPOD3_DRIVE_D", "/srv/dos/");
+  host.environment.set("KELPOD3_DRIVE_A", "/mnt/floppy");
+  host.environment.set("KELPOD3_DRIVE_Z", "/");
+  host.environment.set("KELPOD3_DRIVE_E", "");
   const Drives drives = Drives::fromHost(host);
 
   EXPECT_EQ(drives.hostRoot('D'), "/srv/dos");
@@ -77,10 +77,10 @@ TEST(DrivesTest, MappedDriveCHasTheWorkingDirectoryBelowItsRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.root);
     FakeHost host;
-    host.addDirectory("/home/sysop/bbs/deep");
-    host.addSymlink("/link", "/home");
-    host.setCurrentDirectory(c.workingDirectory);
-    host.setEnvironment("KELPOD3_DRIVE_C", c.root);
+    host.files.addDirectory("/home/sysop/bbs/deep");
+    host.files.addSymlink("/link", "/home");
+    host.files.setCurrentDirectory(c.workingDirectory);
+    host.environment.set("KELPOD3_DRIVE_C", c.root);
     const Drives drives = Drives::fromHost(host);
     EXPECT_EQ(drives.hostRoot('C'), c.hostRoot);
     EXPECT_EQ(drives.currentDirectory('C'), c.dosForm);
@@ -92,10 +92,10 @@ TEST(DrivesTest, AWorkingDirectoryOutsideAMappedDriveCIsRefused) {
   for (const char* name : {"KELPOD3_DRIVE_C", "KELPOD3_DRIVE_c"}) {
     SCOPED_TRACE(name);
     FakeHost host;
-    host.addDirectory("/home/sysopx");
-    host.addDirectory("/home/sysop");
-    host.setCurrentDirectory("/home/sysopx");
-    host.setEnvironment(name, "/home/sysop");
+    host.files.addDirectory("/home/sysopx");
+    host.files.addDirectory("/home/sysop");
+    host.files.setCurrentDirectory("/home/sysopx");
+    host.environment.set(name, "/home/sysop");
     try {
       Drives::fromHost(host);
       ADD_FAILURE() << "no refusal";
@@ -157,10 +157,10 @@ TEST(DrivesTest, UnusableAndLowerCaseVariablesGetNotes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variables.front().first + std::string("=") + c.variables.front().second);
     FakeHost host;
-    host.addDirectory("/srv/d");
-    host.addDirectory("/srv/e");
-    host.addFile("/srv/file", "");
-    for (const auto& [name, value] : c.variables) host.setEnvironment(name, value);
+    host.files.addDirectory("/srv/d");
+    host.files.addDirectory("/srv/e");
+    host.files.addFile("/srv/file", "");
+    for (const auto& [name, value] : c.variables) host.environment.set(name, value);
     const Drives drives = Drives::fromHost(host);
     EXPECT_EQ(drives.notes(), c.notes);
     EXPECT_EQ(drives.exists(c.drive), c.hostRoot != nullptr);

@@ -35,7 +35,7 @@ Error createError(HostStatus status);
 // Abandons the statement at once when a signal is pending: the check of a
 // loop over input bytes, made once a block.
 inline void endIfSignalled(Host& host) {
-  if (host.signalPending()) raiseInterruptedWait();
+  if (host.signals.pending()) raiseInterruptedWait();
 }
 
 }  // namespace kelpod3

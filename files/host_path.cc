@@ -203,10 +203,10 @@ const std::string* HostPathMap::Listing::find(std::string_view component) const 
 HostPathMap::HostPathMap(Host& host, const Drives& drives)
     : host_(host),
       drives_(drives),
-      handleCap_(std::clamp(host.handleLimit() / 4, 0, kMostHandles)) {}
+      handleCap_(std::clamp(host.files.handleLimit() / 4, 0, kMostHandles)) {}
 
 HostPathMap::~HostPathMap() {
-  for (Directory* directory : held_) host_.closeDirectory(directory->handle);
+  for (Directory* directory : held_) host_.files.closeDirectory(directory->handle);
 }
 
 template <typename Call>
@@ -340,8 +340,9 @@ const HostPathMap::Listing* HostPathMap::listingOf(Directory& directory) {
 std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory,
                                                             const std::string& below,
                                                             bool unverified) {
-  HostResult<std::vector<std::string>> names = anchored(
-      directory, below, [&](const Anchor& at) { return host_.listDirectory(at.base, at.path); });
+  HostResult<std::vector<std::string>> names = anchored(directory, below, [&](const Anchor& at) {
+    return host_.files.listDirectory(at.base, at.path);
+  });
   if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
     const bool notThere = unverified && names.status == HostStatus::NotFound;
     walkFailure_ = notThere ? HostStatus::AccessDenied : HostStatus::NoSuchDirectory;
@@ -356,7 +357,7 @@ std::optional<HostPathMap::Listing> HostPathMap::listAfresh(Directory& directory
 
 HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::string& below) {
   return anchored(directory, below,
-                  [&](const Anchor& at) { return host_.openForReading(at.base, at.path); });
+                  [&](const Anchor& at) { return host_.files.openForReading(at.base, at.path); });
 }
 
 // From the nearest directory on the way that has a handle, else the whole path.
@@ -386,8 +387,9 @@ bool HostPathMap::holdHandle(Directory& directory) {
   HostResult<DirectoryHandle> opened =
       directory.parent
           ? anchored(*directory.parent, directory.hostName,
-                     [&](const Anchor& at) { return host_.openDirectory(at.base, at.path); })
-          : withFreeHandle([&] { return host_.openDirectory(kWholePath, directory.hostPath); });
+                     [&](const Anchor& at) { return host_.files.openDirectory(at.base, at.path); })
+          : withFreeHandle(
+                [&] { return host_.files.openDirectory(kWholePath, directory.hostPath); });
   if (!directory.parent && opened.status == HostStatus::NameTooLong) {
     opened = openByComponents(directory.hostPath);
   }
@@ -405,16 +407,16 @@ bool HostPathMap::holdHandle(Directory& directory) {
 
 // A path too long for the host as a whole, one component at a time.
 HostResult<DirectoryHandle> HostPathMap::openByComponents(const std::string& path) {
-  HostResult<DirectoryHandle> at =
-      withFreeHandle([&] { return host_.openDirectory(kWholePath, path[0] == '/' ? "/" : "."); });
+  HostResult<DirectoryHandle> at = withFreeHandle(
+      [&] { return host_.files.openDirectory(kWholePath, path[0] == '/' ? "/" : "."); });
   for (std::size_t start = 0; at.ok() && start < path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     if (end > start) {
       const std::string part = path.substr(start, end - start);
       HostResult<DirectoryHandle> next =
-          withFreeHandle([&] { return host_.openDirectory(at.value, part); });
-      host_.closeDirectory(at.value);
+          withFreeHandle([&] { return host_.files.openDirectory(at.value, part); });
+      host_.files.closeDirectory(at.value);
       at = next;
     }
     start = end + 1;
@@ -423,7 +425,7 @@ HostResult<DirectoryHandle> HostPathMap::openByComponents(const std::string& pat
 }
 
 void HostPathMap::releaseHandle(Directory& directory) {
-  host_.closeDirectory(directory.handle);
+  host_.files.closeDirectory(directory.handle);
   directory.handle = kNoHandle;
   std::erase(held_, &directory);
 }

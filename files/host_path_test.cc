@@ -31,7 +31,7 @@ std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName
     default:
       return "failed";
   }
-  host.closeFile(file.value.handle);
+  host.files.closeFile(file.value.handle);
   return std::to_string(file.value.length);
 }
 
@@ -90,7 +90,7 @@ TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {
     FakeHost host;
     // Each directory's file tells the directories apart by its length.
     for (std::size_t i = 0; i < c.hostNames.size(); ++i) {
-      host.addFile("/d/" + c.hostNames[i] + "/in", std::string(i + 1, 'x'));
+      host.files.addFile("/d/" + c.hostNames[i] + "/in", std::string(i + 1, 'x'));
     }
     const Drives drives = driveC();
     HostPathMap map(host, drives);
@@ -106,15 +106,15 @@ TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {
       ASSERT_TRUE(below.ok()) << c.component;
       const auto chosen = std::find(c.hostNames.begin(), c.hostNames.end(), c.chosen);
       EXPECT_EQ(below.value.length, chosen - c.hostNames.begin() + 1) << c.component;
-      host.closeFile(below.value.handle);
+      host.files.closeFile(below.value.handle);
     }
   }
 }
 
 TEST(HostPathTest, TellsMissingFileFromMissingDirectory) {
   FakeHost host;
-  host.addFile("/home/sysop/bbs/kelpod3.cfg", "x");
-  host.addDirectory("/data");
+  host.files.addFile("/home/sysop/bbs/kelpod3.cfg", "x");
+  host.files.addDirectory("/data");
   const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{"/data", "\\"}}});
   HostPathMap map(host, drives);
 
@@ -137,27 +137,27 @@ TEST(HostPathTest, TellsMissingFileFromMissingDirectory) {
 TEST(HostPathCostTest, ExactFileListsCostOneOpenFromARememberedHandle) {
   FakeHost host;
   for (int area = 0; area < 50; ++area) {
-    host.addFile("/bbs/VOL/AREA" + std::to_string(area) + "/FILES.BBS", "list");
+    host.files.addFile("/bbs/VOL/AREA" + std::to_string(area) + "/FILES.BBS", "list");
   }
   const Drives drives = driveC();
   HostPathMap map(host, drives);
   for (int area = 0; area < 50; ++area) {
     EXPECT_EQ(opened(host, map, "C:\\BBS\\VOL\\AREA" + std::to_string(area) + "\\FILES.BBS"), "4");
   }
-  const FakeFileSystem::CallLog log = host.callLog();
+  const FakeFileSystem::CallLog log = host.files.callLog();
   EXPECT_EQ(log.readingOpensFromHandle, 50);
   EXPECT_EQ(log.readingOpensByWholePath, 0);
   EXPECT_EQ(log.directoryOpens, (std::vector<std::string>{"/bbs/VOL"}));
   EXPECT_EQ(log.listings, (std::map<std::string, int>{{"/", 1}, {"/bbs", 1}, {"/bbs/VOL", 1}}));
-  EXPECT_EQ(host.openDirectoryCount(), 1);
+  EXPECT_EQ(host.files.openDirectoryCount(), 1);
 }
 
 TEST(HostPathCostTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceForTheRun) {
   FakeHost host;
   constexpr int kAreas = 200;
   for (int area = 0; area < kAreas; ++area) {
-    host.addFile("/home/bbs/area" + std::to_string(area) + "/files.bbs", "x");
-    host.addFile("/home/bbs/area" + std::to_string(area) + "/other.zip", "x");
+    host.files.addFile("/home/bbs/area" + std::to_string(area) + "/files.bbs", "x");
+    host.files.addFile("/home/bbs/area" + std::to_string(area) + "/other.zip", "x");
   }
   const Drives drives = driveC();
   HostPathMap map(host, drives);
@@ -167,7 +167,7 @@ TEST(HostPathCostTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceFo
       EXPECT_EQ(opened(host, map, "C:\\HOME\\BBS\\" + upperCaseCopy(name) + "\\FILES.BBS"), "1");
     }
   }
-  const FakeFileSystem::CallLog log = host.callLog();
+  const FakeFileSystem::CallLog log = host.files.callLog();
   EXPECT_EQ(log.listingsOf("/"), 1);
   EXPECT_EQ(log.listingsOf("/home"), 1);
   EXPECT_EQ(log.listingsOf("/home/bbs"), 1);
@@ -183,17 +183,17 @@ TEST(HostPathCostTest, LowerCaseAreasListEachAreaAtEachOpenAndTheirParentsOnceFo
 TEST(HostPathCostTest, FileListsChangedDuringTheRunAreSeenAsTheyAreFromOneDirectoryHandle) {
   for (const std::string directory : {"/bbs/vol/area", "/bbs"}) {
     FakeHost host;
-    host.addDirectory(directory);
+    host.files.addDirectory(directory);
     const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{"/bbs", "\\"}}});
     HostPathMap map(host, drives);
     const std::string name = directory == "/bbs" ? "D:\\FILES.BBS" : "D:\\VOL\\AREA\\FILES.BBS";
     const std::function<void()> steps[] = {
         [] {},
-        [&] { host.addFile(directory + "/files.bbs", "abc"); },
-        [&] { host.addFile(directory + "/files.bbs", "abcdefgh"); },
-        [&] { host.addFile(directory + "/FILES.BBS", "exact"); },
-        [&] { host.remove(directory + "/FILES.BBS"); },
-        [&] { host.remove(directory + "/files.bbs"); },
+        [&] { host.files.addFile(directory + "/files.bbs", "abc"); },
+        [&] { host.files.addFile(directory + "/files.bbs", "abcdefgh"); },
+        [&] { host.files.addFile(directory + "/FILES.BBS", "exact"); },
+        [&] { host.files.remove(directory + "/FILES.BBS"); },
+        [&] { host.files.remove(directory + "/files.bbs"); },
     };
     std::vector<std::string> seen;
     for (const auto& step : steps) {
@@ -202,8 +202,8 @@ TEST(HostPathCostTest, FileListsChangedDuringTheRunAreSeenAsTheyAreFromOneDirect
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"missing", "3", "8", "5", "8", "missing"}))
         << directory;
-    EXPECT_EQ(host.callLog().readingOpensByWholePath, 0) << directory;
-    EXPECT_EQ(host.callLog().directoryOpens.size(), 1u) << directory;
+    EXPECT_EQ(host.files.callLog().readingOpensByWholePath, 0) << directory;
+    EXPECT_EQ(host.files.callLog().directoryOpens.size(), 1u) << directory;
   }
 }
 
@@ -211,12 +211,12 @@ TEST(HostPathCostTest, FileListsChangedDuringTheRunAreSeenAsTheyAreFromOneDirect
 // missing when its file list is listed for; one that appears is not looked for.
 TEST(HostPathTest, AnAreaDirectoryRemovedDuringTheRunIsAMissingDirectory) {
   FakeHost host;
-  host.addFile("/bbs/a/files.bbs", "abcd");
-  host.addDirectory("/bbs/b");
+  host.files.addFile("/bbs/a/files.bbs", "abcd");
+  host.files.addDirectory("/bbs/b");
   const Drives drives = driveC();
   HostPathMap map(host, drives);
   EXPECT_EQ(opened(host, map, "C:\\BBS\\A\\FILES.BBS"), "4");
-  host.remove("/bbs/a");
+  host.files.remove("/bbs/a");
   EXPECT_EQ(opened(host, map, "C:\\BBS\\A\\FILES.BBS"), "no directory");
   EXPECT_EQ(opened(host, map, "C:\\BBS\\B\\FILES.BBS"), "missing");
 }
@@ -232,12 +232,12 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
         const std::string directory =
             "/bbs/vol" + std::to_string(volume) + "/area" + std::to_string(area);
         if (area == 3) continue;
-        host.addFile(directory + (area == 1 ? "/files.bbs" : "/FILES.BBS"),
-                     std::string(area + 4, 'x'));
+        host.files.addFile(directory + (area == 1 ? "/files.bbs" : "/FILES.BBS"),
+                           std::string(area + 4, 'x'));
       }
-      host.addDirectory("/bbs/vol" + std::to_string(volume) + "/area2/sub");
+      host.files.addDirectory("/bbs/vol" + std::to_string(volume) + "/area2/sub");
     }
-    host.files.handleLimit = limit;
+    host.files.maxHandles = limit;
     const Drives drives = driveC();
     HostPathMap map(host, drives);
     std::vector<FileHandle> kept;
@@ -251,11 +251,11 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
                                  std::to_string(area) + "\\FILES.BBS");
           seen.push_back(file.ok() ? std::to_string(file.value.length)
                                    : std::to_string(static_cast<int>(file.status)));
-          mostDirectories = std::max(mostDirectories, host.openDirectoryCount());
+          mostDirectories = std::max(mostDirectories, host.files.openDirectoryCount());
           // The caller holds a few files open, as the channels of a run do.
           if (file.ok()) kept.push_back(file.value.handle);
           if (static_cast<int>(kept.size()) > heldOpen) {
-            host.closeFile(kept.front());
+            host.files.closeFile(kept.front());
             kept.erase(kept.begin());
           }
         }
@@ -275,9 +275,9 @@ TEST(HostPathTest, TheSameAnswersAtEveryHandleLimit) {
 TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
   FakeHost host;
   const std::string root = "/" + std::string(40, 'r') + "/" + std::string(40, 's');
-  host.addFile(root + "/VOL/A/FILES.BBS", "abcd");
-  host.addFile(root + "/VOL/B/files.bbs", "abcdef");
-  host.addDirectory(root + "/VOL/C");
+  host.files.addFile(root + "/VOL/A/FILES.BBS", "abcd");
+  host.files.addFile(root + "/VOL/B/files.bbs", "abcdef");
+  host.files.addDirectory(root + "/VOL/C");
   host.files.longestPath = 60;
   const Drives drives({{'C', Drives::Drive{"/", "\\"}}, {'D', Drives::Drive{root, "\\"}}});
   HostPathMap map(host, drives);
@@ -299,9 +299,9 @@ TEST(HostPathCostTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
   for (int volume = 0; volume < kVolumes; ++volume) {
     const std::string directory = "/v" + std::to_string(volume);
     for (int name = 0; name < kNamesPerVolume; ++name)
-      host.addDirectory(directory + "/e" + std::to_string(name));
-    host.addFile(directory + "/e1/FILES.BBS", "x");
-    host.addFile(directory + "/e2/FILES.BBS", "x");
+      host.files.addDirectory(directory + "/e" + std::to_string(name));
+    host.files.addFile(directory + "/e1/FILES.BBS", "x");
+    host.files.addFile(directory + "/e2/FILES.BBS", "x");
   }
   const Drives drives = driveC();
   HostPathMap map(host, drives);
@@ -312,18 +312,18 @@ TEST(HostPathCostTest, ListingsBeyondTheBudgetAreDroppedAndListedAgain) {
     }
   };
   for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
-  EXPECT_EQ(host.callLog().listingsOf("/v0"), 1);
+  EXPECT_EQ(host.files.callLog().listingsOf("/v0"), 1);
   for (int volume = 0; volume < kVolumes; ++volume) openBoth(volume);
   // The listings of all volumes hold far more than the budget allows.
-  EXPECT_EQ(host.callLog().listingsOf("/v0"), 2);
+  EXPECT_EQ(host.files.callLog().listingsOf("/v0"), 2);
 }
 
 TEST(HostPathTest, FileCreatedInCachedDirectoryIsFoundByEveryName) {
   FakeHost host;
-  host.addFile("/bbs/area/files.bbs", "x");
-  host.addSymlink("/link", "bbs");
-  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs");
-  host.setCurrentDirectory("/bbs");
+  host.files.addFile("/bbs/area/files.bbs", "x");
+  host.files.addSymlink("/link", "bbs");
+  host.environment.set("KELPOD3_DRIVE_D", "/bbs");
+  host.files.setCurrentDirectory("/bbs");
   const Drives drives = Drives::fromHost(host);
   HostPathMap map(host, drives);
   // Every directory of the new file's names is listed before it is created.
@@ -334,7 +334,7 @@ TEST(HostPathTest, FileCreatedInCachedDirectoryIsFoundByEveryName) {
 
   const HostPath fresh = map.lookUp("C:\\BBS\\KELPOD3.LOG");
   ASSERT_EQ(fresh.kind, HostPathKind::NewName);
-  ASSERT_EQ(host.createFile(fresh.path), HostStatus::Ok);
+  ASSERT_EQ(host.files.createFile(kWholePath, fresh.path), HostStatus::Ok);
   map.noteCreated();
   const std::vector<std::pair<std::string, std::string>> names = {
       {"C:\\BBS\\KELPOD3.LOG", "/bbs/KELPOD3.LOG"},
@@ -350,11 +350,11 @@ TEST(HostPathTest, FileCreatedInCachedDirectoryIsFoundByEveryName) {
 
 TEST(HostPathTest, UnlistableDirectoryIsSearchedByExactNameOnly) {
   FakeHost host;
-  host.addFile("/bbs/SHUT/EXACT/FILES.BBS", "1");
-  host.addFile("/bbs/SHUT/lower/FILES.BBS", "1");
-  host.addFile("/bbs/SHUT/files.bbs", "1");
-  host.addFile("/bbs/SHUT/PLAIN.TXT", "1");
-  host.setUnreadable("/bbs/SHUT");
+  host.files.addFile("/bbs/SHUT/EXACT/FILES.BBS", "1");
+  host.files.addFile("/bbs/SHUT/lower/FILES.BBS", "1");
+  host.files.addFile("/bbs/SHUT/files.bbs", "1");
+  host.files.addFile("/bbs/SHUT/PLAIN.TXT", "1");
+  host.files.setUnreadable("/bbs/SHUT");
   const Drives drives = driveC();
   HostPathMap map(host, drives);
 
@@ -387,15 +387,15 @@ TEST(HostPathTest, UnlistableDirectoryIsSearchedByExactNameOnly) {
 // not taken for a directory that cannot be listed.
 TEST(HostPathTest, ListingWithoutAFreeHandleIsNotRemembered) {
   FakeHost host;
-  host.addFile("/bbs/area/files.bbs", "1");
+  host.files.addFile("/bbs/area/files.bbs", "1");
   const Drives drives = driveC();
   HostPathMap map(host, drives);
-  host.files.handleLimit = 3;
+  host.files.maxHandles = 3;
   EXPECT_EQ(opened(host, map, "C:\\BBS\\AREA\\FILES.BBS"), "no handle");
   const HostPath blocked = map.lookUp("C:\\BBS\\AREA\\FILES.BBS");
   EXPECT_EQ(blocked.kind, HostPathKind::NoDirectory);
   EXPECT_EQ(blocked.failure, HostStatus::TooManyOpen);
-  host.files.handleLimit = 1024;
+  host.files.maxHandles = 1024;
   EXPECT_EQ(opened(host, map, "C:\\BBS\\AREA\\FILES.BBS"), "1");
   EXPECT_EQ(map.lookUp("C:\\BBS\\AREA\\FILES.BBS").path, "/bbs/area/files.bbs");
 }

@@ -22,6 +22,7 @@ struct WriteOutFailure {
   bool takesNoMore;  // a full disk or a stalled stream: the channel is to be closed
 };
 
-std::optional<WriteOutFailure> writeOut(Host& host, Channel& channel);
+// A stream waits as `wait` says.
+std::optional<WriteOutFailure> writeOut(Host& host, StreamWait& wait, Channel& channel);
 
 }  // namespace kelpod3

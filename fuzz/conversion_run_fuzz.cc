@@ -78,56 +78,56 @@ Setup readSetup(FuzzedDataProvider& input) {
 // The BBS: the working directory /bbs with the configuration and the
 // listing, drive D: at /bbs/d with one directory per area name.
 void plantTree(FakeHost& host, const Setup& setup) {
-  host.addDirectory("/bbs/d");
-  host.setCurrentDirectory("/bbs");
-  host.setEnvironment("KELPOD3_DRIVE_D", "/bbs/d");
-  host.addCharacterDevice("/dev/null");
-  host.addFile("/bbs/KELPOD3.CFG", setup.configuration);
-  host.addFile("/bbs/AREAS.BBS", setup.listing);
+  host.files.addDirectory("/bbs/d");
+  host.files.setCurrentDirectory("/bbs");
+  host.environment.set("KELPOD3_DRIVE_D", "/bbs/d");
+  host.files.addCharacterDevice("/dev/null");
+  host.files.addFile("/bbs/KELPOD3.CFG", setup.configuration);
+  host.files.addFile("/bbs/AREAS.BBS", setup.listing);
   for (std::size_t i = 0; i < std::size(kAreaNames); ++i) {
     const std::string directory = std::string("/bbs/d/") + kAreaNames[i];
     const std::string list = directory + "/FILES.BBS";
     const int kind = setup.areaKinds[i];
     if (kind == 0) continue;  // no directory
-    host.addDirectory(directory);
-    if (kind <= 5) host.addFile(list, std::string(static_cast<std::size_t>(kind - 1), 'x'));
-    if (kind == 6) host.addFile(directory + "/files.bbs", "lower-case name\r\n");
-    if (kind == 7) host.addDirectory(list);
-    if (kind == 8) host.addFile(list, std::string(600, 'x'));
+    host.files.addDirectory(directory);
+    if (kind <= 5) host.files.addFile(list, std::string(static_cast<std::size_t>(kind - 1), 'x'));
+    if (kind == 6) host.files.addFile(directory + "/files.bbs", "lower-case name\r\n");
+    if (kind == 7) host.files.addDirectory(list);
+    if (kind == 8) host.files.addFile(list, std::string(600, 'x'));
     if (kind == 9) {
-      host.addFile(list, "locked\r\n");
-      host.setLockedByOther(list);
+      host.files.addFile(list, "locked\r\n");
+      host.files.setLockedByOther(list);
     }
-    if (kind == 10) host.addSymlink(list, list);
+    if (kind == 10) host.files.addSymlink(list, list);
     // 11: a directory without a file list
   }
 }
 
 void injectFault(FakeHost& host, const Setup& setup) {
-  const FakeHost::Fault fault{setup.faultStatus, setup.faultAfter};
+  const FakeFault fault{setup.faultStatus, setup.faultAfter};
   switch (setup.faultKind) {
     case FaultKind::None:
       break;
     case FaultKind::DiskSpace:
-      host.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
+      host.files.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
       break;
     case FaultKind::Write:
-      host.faults.write = fault;
+      host.files.faults.write = fault;
       break;
     case FaultKind::Truncate:
-      host.faults.truncate = fault;
+      host.files.faults.truncate = fault;
       break;
     case FaultKind::Close:
-      host.faults.close = fault;
+      host.files.faults.close = fault;
       break;
     case FaultKind::Open:
-      host.faults.open = fault;
+      host.files.faults.open = fault;
       break;
     case FaultKind::Create:
-      host.faults.create = fault;
+      host.files.faults.create = fault;
       break;
     case FaultKind::Read:
-      host.faults.read = fault;
+      host.files.faults.read = fault;
       break;
   }
 }
@@ -135,11 +135,12 @@ void injectFault(FakeHost& host, const Setup& setup) {
 using Files = std::map<std::string, std::string>;
 
 void collectFiles(FakeHost& host, const std::string& directory, Files& files) {
-  const HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
+  const HostResult<std::vector<std::string>> names =
+      host.files.listDirectory(kWholePath, directory);
   if (!names.ok()) return;
   for (const std::string& name : names.value) {
     const std::string path = (directory == "/" ? "" : directory) + "/" + name;
-    if (std::optional<std::string> bytes = host.contents(path)) {
+    if (std::optional<std::string> bytes = host.files.contents(path)) {
       files[path] = *bytes;
     } else {
       collectFiles(host, path, files);
@@ -158,7 +159,7 @@ struct RunResult {
 RunResult runOnce(const Setup& setup, bool withFault) {
   FakeHost host;
   plantTree(host, setup);
-  host.setTerminal(StdStream::Output, setup.outputTerminal);
+  host.terminal.setTerminal(StdStream::Output, setup.outputTerminal);
   if (withFault) injectFault(host, setup);
   const std::size_t storeBefore = TextStore::instance().used();
   RunResult result;
@@ -166,22 +167,22 @@ RunResult runOnce(const Setup& setup, bool withFault) {
     Runtime runtime(host);
     Driver driver(runtime);
     // The statement check asks the host for signals before every statement.
-    host.onTakeSignal([&] {
+    host.signals.onTake([&] {
       const int number = runtime.trap.errorNumber();
       if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
-        host.faults = FakeHost::Faults{};
+        host.files.faults = FakeFileSystem::Faults{};
       }
       return 0;
     });
     result.status = runToEnd(runtime, [&] { driver.run(); });
-    host.onTakeSignal({});
+    host.signals.onTake({});
   }
   require(TextStore::instance().used() == storeBefore, "every text is given back");
-  require(host.openHandleCount() == 0, "every file is closed at the end");
+  require(host.files.openHandleCount() == 0, "every file is closed at the end");
   require(
       result.status == 0 || (result.status < 255 && messageText(result.status) != messageText(255)),
       "the status is 0 or a numbered error");
-  result.output = host.output();
+  result.output = host.terminal.output();
   if (!setup.outputTerminal) {
     if (result.status == 0) {
       require(result.output.ends_with(" File areas.\r\n"), "a normal end shows the count");

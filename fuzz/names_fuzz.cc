@@ -81,7 +81,7 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName, bool&
   std::erase(parts, std::string());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    HostResult<std::vector<std::string>> names = host.listDirectory(kWholePath, directory);
+    HostResult<std::vector<std::string>> names = host.files.listDirectory(kWholePath, directory);
     if (names.status == HostStatus::NotFound || names.status == HostStatus::NoSuchDirectory) {
       unlisted = unlisted && names.status == HostStatus::NotFound;
       return {};
@@ -104,7 +104,7 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName, bool&
     }
     directory = path;
   }
-  if (host.pathInfo(directory).kind != PathKind::Missing) unlisted = false;
+  if (host.files.pathInfo(kWholePath, directory).kind != PathKind::Missing) unlisted = false;
   return {HostPathKind::Found, directory};
 }
 
@@ -119,7 +119,7 @@ bool operator==(const HostPath& left, const HostPath& right) {
 bool openAgrees(Host& host, HostPathMap& paths, const std::string& fullName, const HostPath& walked,
                 bool unlisted) {
   const HostResult<OpenedFile> opened = paths.openForReading(fullName);
-  if (opened.ok()) host.closeFile(opened.value.handle);
+  if (opened.ok()) host.files.closeFile(opened.value.handle);
   if (unlisted) return opened.status == HostStatus::AccessDenied;
   switch (walked.kind) {
     case HostPathKind::NoDirectory:
@@ -130,7 +130,7 @@ bool openAgrees(Host& host, HostPathMap& paths, const std::string& fullName, con
       break;
   }
   // A dangling link is found by its name but opens as missing.
-  if (host.pathInfo(walked.path).kind == PathKind::Missing) {
+  if (host.files.pathInfo(kWholePath, walked.path).kind == PathKind::Missing) {
     return opened.status == HostStatus::NotFound;
   }
   return opened.status != HostStatus::NotFound && opened.status != HostStatus::NoSuchDirectory;
@@ -170,8 +170,8 @@ std::string caseTwin(std::string name, std::uint8_t mask) {
 std::vector<std::string> plantTree(FakeHost& host, FuzzedDataProvider& input) {
   std::vector<std::string> directories = {"/", "/d", "/BBS"};
   std::set<std::string> planted(directories.begin(), directories.end());
-  host.addDirectory("/d");
-  host.addDirectory("/BBS");
+  host.files.addDirectory("/d");
+  host.files.addDirectory("/BBS");
   std::vector<std::string> paths;
   std::string parent = "/";
   std::string name;
@@ -184,28 +184,28 @@ std::vector<std::string> plantTree(FakeHost& host, FuzzedDataProvider& input) {
       name = hostName(input);
     }
     const std::string path = (parent == "/" ? "" : parent) + "/" + name;
-    if (!planted.insert(path).second || host.exists(path)) continue;
+    if (!planted.insert(path).second || host.files.exists(path)) continue;
     paths.push_back(path);
     switch (input.ConsumeIntegralInRange(0, 4)) {
       case 0:
-        host.addFile(path, "file");
+        host.files.addFile(path, "file");
         break;
       case 1:
-        host.addDirectory(path);
+        host.files.addDirectory(path);
         directories.push_back(path);
         break;
       case 2:
-        host.addDirectory(path);
-        host.setUnreadable(path);
+        host.files.addDirectory(path);
+        host.files.setUnreadable(path);
         directories.push_back(path);
         break;
       case 3:
-        host.addSymlink(
+        host.files.addSymlink(
             path,
             directories[input.ConsumeIntegralInRange<std::size_t>(0, directories.size() - 1)]);
         break;
       default:
-        host.addSymlink(path, path);  // a loop
+        host.files.addSymlink(path, path);  // a loop
         break;
     }
   }
@@ -231,10 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   FakeHost host;
   const char* workingDirectory = input.PickValueInArray(kWorkingDirectories);
-  host.addDirectory(workingDirectory);
-  host.setCurrentDirectory(workingDirectory);
-  if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_D", "/d");
-  if (input.ConsumeBool()) host.setEnvironment("KELPOD3_DRIVE_E", "/missing");
+  host.files.addDirectory(workingDirectory);
+  host.files.setCurrentDirectory(workingDirectory);
+  if (input.ConsumeBool()) host.environment.set("KELPOD3_DRIVE_D", "/d");
+  if (input.ConsumeBool()) host.environment.set("KELPOD3_DRIVE_E", "/missing");
   const std::vector<std::string> planted = plantTree(host, input);
   const Drives drives = Drives::fromHost(host);
   HostPathMap paths(host, drives);

@@ -36,7 +36,7 @@ class FakeClock::ClockWakeup : public Wakeup {
   Waiter* waiting_ = nullptr;  // guarded by the clock's mutex
 };
 
-std::int64_t FakeClock::now() const {
+std::int64_t FakeClock::monotonicMicros() {
   std::lock_guard lock(mutex_);
   return now_;
 }
@@ -102,6 +102,10 @@ void FakeClock::sleep(std::int64_t micros) {
   std::unique_lock lock(mutex_);
   Waiter waiter{now_ + micros};
   block(lock, waiter);
+}
+
+void FakeClock::sleepMillis(int ms) {
+  sleep(std::int64_t{ms} * 1000);
 }
 
 // A wait whose deadline has come returns at once.

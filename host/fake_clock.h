@@ -18,18 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/fake_fault.h"
-#include "host/host.h"
 
 namespace kelpod3 {
 
-class FakeClock {
+class FakeClock : public Clock {
  public:
   FakeClock() = default;
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  std::int64_t now() const;
   // Moves the time on and ends the waits whose deadline it reaches.
   void advance(std::int64_t micros);
   // Returns once every thread started here waits or has ended; time stands still.
@@ -42,11 +41,15 @@ class FakeClock {
   // The threads asked of the clock, refused ones included.
   int threadStarts() const;
 
-  HostResult<ThreadHandle> startThread(std::function<void()> body);
-  void joinThread(ThreadHandle thread);
-  std::unique_ptr<Wakeup> newWakeup();
   // A wait that only the time ends.
   void sleep(std::int64_t micros);
+
+  // Clock.
+  std::int64_t monotonicMicros() override;
+  void sleepMillis(int ms) override;
+  HostResult<ThreadHandle> startThread(std::function<void()> body) override;
+  void joinThread(ThreadHandle thread) override;
+  std::unique_ptr<Wakeup> newWakeup() override;
 
  private:
   class ClockWakeup;

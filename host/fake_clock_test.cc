@@ -33,7 +33,7 @@ TEST(FakeClockTest, WaitsEndByAWakeOrWhenTheClockReachesTheirDeadline) {
   clock.settle();
   EXPECT_TRUE(clock.finished(thread));
   clock.joinThread(thread);
-  EXPECT_EQ(clock.now(), 1000);
+  EXPECT_EQ(clock.monotonicMicros(), 1000);
 }
 
 TEST(FakeClockTest, AWakeBeforeTheWaitIsKeptForIt) {
@@ -55,12 +55,12 @@ TEST(FakeClockTest, WhenEveryThreadWaitsTheClockJumpsToTheEarliestDeadline) {
                               for (int i = 0; i < 3; ++i) {
                                 clock.sleep(30);
                                 std::lock_guard lock(noted);
-                                wokeAt.push_back(clock.now());
+                                wokeAt.push_back(clock.monotonicMicros());
                               }
                             })
                             .value;
   clock.sleep(100);
-  EXPECT_EQ(clock.now(), 100);
+  EXPECT_EQ(clock.monotonicMicros(), 100);
   clock.joinThread(thread);
   EXPECT_EQ(wokeAt, (std::vector<std::int64_t>{30, 60, 90}));
 }

@@ -46,7 +46,7 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem() {
+FakeFileSystem::FakeFileSystem(FakeSignals& signals) : signals_(signals) {
   entries_["/"].node = newNode(NodeKind::Directory);
 }
 
@@ -269,7 +269,7 @@ std::string FakeFileSystem::loggedPath(DirectoryHandle base, const std::string& 
 }
 
 bool FakeFileSystem::handleFree() const {
-  return static_cast<int>(handles_.size() + directories_.size()) + kFirstHandle < handleLimit;
+  return static_cast<int>(handles_.size() + directories_.size()) + kFirstHandle < maxHandles;
 }
 
 FileHandle FakeFileSystem::freeHandle() const {
@@ -280,6 +280,16 @@ FileHandle FakeFileSystem::freeHandle() const {
 
 // As a kernel reports it for a read: a missing directory on the way is
 // NotFound like a missing file.
+HostResult<OpenedFile> FakeFileSystem::openForReading(DirectoryHandle base,
+                                                      const std::string& path) {
+  return open(base, path, false);
+}
+
+HostResult<OpenedFile> FakeFileSystem::openForWriting(DirectoryHandle base,
+                                                      const std::string& path) {
+  return open(base, path, true);
+}
+
 HostResult<OpenedFile> FakeFileSystem::open(DirectoryHandle base, const std::string& path,
                                             bool writing) {
   std::lock_guard lock(mutex_);
@@ -318,11 +328,13 @@ FakeFileSystem::OpenFile* FakeFileSystem::openFile(FileHandle file) {
   return found == handles_.end() ? nullptr : &found->second;
 }
 
-HostStatus FakeFileSystem::createFile(const std::string& path) {
+HostStatus FakeFileSystem::createFile(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
   if (faults.create.strikes()) return faults.create.status;
   if (!handleFree()) return HostStatus::TooManyOpen;
-  Resolution found = resolve(path, false);
+  const std::optional<std::string> full = fromBase(base, path);
+  if (!full) return HostStatus::Other;
+  Resolution found = resolve(*full, false);
   if (found.status == HostStatus::NotFound) return HostStatus::NoSuchDirectory;
   if (found.status != HostStatus::Ok) return found.status;
   if (entries_.contains(found.path)) return HostStatus::Other;
@@ -331,7 +343,9 @@ HostStatus FakeFileSystem::createFile(const std::string& path) {
   return HostStatus::Ok;
 }
 
-HostResult<std::size_t> FakeFileSystem::readFile(FileHandle file, char* buffer, std::size_t size) {
+HostResult<std::size_t> FakeFileSystem::readFile(FileHandle file, char* buffer, std::size_t size,
+                                                 StreamWait& wait) {
+  if (stalled(file)) return {signals_.stalledWaitEnd(wait)};
   std::lock_guard lock(mutex_);
   OpenFile* open = openFile(file);
   if (!open || open->writing) return {HostStatus::Other};
@@ -346,7 +360,8 @@ HostResult<std::size_t> FakeFileSystem::readFile(FileHandle file, char* buffer, 
 }
 
 HostResult<std::size_t> FakeFileSystem::writeFile(FileHandle file, const char* data,
-                                                  std::size_t size) {
+                                                  std::size_t size, StreamWait& wait) {
+  if (stalled(file)) return {signals_.stalledWaitEnd(wait)};
   std::lock_guard lock(mutex_);
   OpenFile* open = openFile(file);
   if (!open || !open->writing) return {HostStatus::Other};
@@ -389,9 +404,11 @@ HostStatus FakeFileSystem::closeFile(FileHandle file) {
   return HostStatus::Ok;
 }
 
-PathInfo FakeFileSystem::pathInfo(const std::string& path) {
+PathInfo FakeFileSystem::pathInfo(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
-  std::shared_ptr<Node> node = resolve(path, true).node;
+  const std::optional<std::string> full = fromBase(base, path);
+  if (!full) return PathInfo{};
+  std::shared_ptr<Node> node = resolve(*full, true).node;
   if (!node) return PathInfo{};
   switch (node->kind) {
     case NodeKind::File:
@@ -450,6 +467,11 @@ HostResult<std::vector<std::string>> FakeFileSystem::listDirectory(DirectoryHand
     if (!name.empty() && name.find('/') == std::string::npos) names.push_back(std::move(name));
   }
   return {HostStatus::Ok, std::move(names)};
+}
+
+int FakeFileSystem::handleLimit() {
+  std::lock_guard lock(mutex_);
+  return maxHandles;
 }
 
 std::string FakeFileSystem::currentDirectory() {

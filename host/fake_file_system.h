@@ -3,8 +3,9 @@
 // (links, "." and ".."), relative ones from the current directory. It injects
 // faults into its calls and logs what they cost (see CallLog). Directory
 // handles hold the canonical path their directory had at the open; file and
-// directory handles together stay within `handleLimit`. Every method is safe
-// to call from several threads.
+// directory handles together stay within `maxHandles`. A stalled stream's
+// wait ends as FakeSignals::stalledWaitEnd says. Every method is safe to call
+// from several threads.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +18,12 @@
 #include <vector>
 
 #include "host/fake_fault.h"
-#include "host/host.h"
+#include "host/fake_signals.h"
+#include "host/file_system.h"
 
 namespace kelpod3 {
 
-class FakeFileSystem {
+class FakeFileSystem : public FileSystem {
  public:
   struct Faults {
     // Bytes the disk still takes (every byte written uses one); a write takes
@@ -54,7 +56,7 @@ class FakeFileSystem {
     int totalListings() const;
   };
 
-  FakeFileSystem();
+  explicit FakeFileSystem(FakeSignals& signals);
 
   // Setup and inspection. Parents are made.
   void addDirectory(const std::string& path);
@@ -77,7 +79,7 @@ class FakeFileSystem {
   void setUnreadable(const std::string& path);
   void setLockedByOther(const std::string& path);
   // A character device whose other end stalls: it neither gives nor takes a
-  // byte, so that every read and write of it waits (see FakeHost).
+  // byte, so that every read and write of it waits (stalledWaitEnd).
   void setStalled(const std::string& path);
   bool stalled(FileHandle file) const;
 
@@ -86,7 +88,7 @@ class FakeFileSystem {
   Faults faults;
   // The most handles, the three standard streams included, open at once; an
   // open beyond it fails with TooManyOpen.
-  int handleLimit = 1024;
+  int maxHandles = 1024;
   // The longest path a call takes (from its base); a longer one fails with
   // NameTooLong.
   std::size_t longestPath = 4095;
@@ -99,19 +101,24 @@ class FakeFileSystem {
   // The path a handle was opened with, or nullopt when it is not open.
   std::optional<std::string> handlePath(FileHandle file) const;
 
-  // The file calls of the host.
-  HostResult<OpenedFile> open(DirectoryHandle base, const std::string& path, bool writing);
-  HostStatus createFile(const std::string& path);
-  HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size);
-  HostResult<std::size_t> writeFile(FileHandle file, const char* data, std::size_t size);
-  HostStatus truncateFile(FileHandle file);
-  HostResult<std::int64_t> fileSize(FileHandle file);
-  HostStatus closeFile(FileHandle file);
-  PathInfo pathInfo(const std::string& path);
-  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path);
-  void closeDirectory(DirectoryHandle directory);
-  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base, const std::string& path);
-  std::string currentDirectory();
+  // FileSystem.
+  HostResult<OpenedFile> openForReading(DirectoryHandle base, const std::string& path) override;
+  HostResult<OpenedFile> openForWriting(DirectoryHandle base, const std::string& path) override;
+  HostStatus createFile(DirectoryHandle base, const std::string& path) override;
+  HostResult<std::size_t> readFile(FileHandle file, char* buffer, std::size_t size,
+                                   StreamWait& wait) override;
+  HostResult<std::size_t> writeFile(FileHandle file, const char* data, std::size_t size,
+                                    StreamWait& wait) override;
+  HostStatus truncateFile(FileHandle file) override;
+  HostResult<std::int64_t> fileSize(FileHandle file) override;
+  HostStatus closeFile(FileHandle file) override;
+  PathInfo pathInfo(DirectoryHandle base, const std::string& path) override;
+  HostResult<DirectoryHandle> openDirectory(DirectoryHandle base, const std::string& path) override;
+  void closeDirectory(DirectoryHandle directory) override;
+  HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
+                                                     const std::string& path) override;
+  int handleLimit() override;
+  std::string currentDirectory() override;
 
  private:
   enum class NodeKind { File, Directory, CharacterDevice };
@@ -145,6 +152,7 @@ class FakeFileSystem {
     std::size_t position = 0;
   };
 
+  HostResult<OpenedFile> open(DirectoryHandle base, const std::string& path, bool writing);
   Resolution resolve(const std::string& path, bool followLast) const;
   // `path` from the directory handle `base`; nullopt for a handle not open.
   std::optional<std::string> fromBase(DirectoryHandle base, const std::string& path) const;
@@ -161,6 +169,7 @@ class FakeFileSystem {
   FileHandle newHandle(const std::string& path, std::shared_ptr<Node> node, bool writing);
   OpenFile* openFile(FileHandle file);
 
+  FakeSignals& signals_;
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
   std::uint64_t nextInode_ = 1;

@@ -1,13 +1,17 @@
 #include "host/fake_signals.h"
 
+#include <utility>
+
 namespace kelpod3 {
 
 void FakeSignals::raise(int signal) {
+  std::vector<std::function<void()>> listeners;
   {
     std::lock_guard lock(mutex_);
     pending_.push_back(signal);
+    listeners = raiseListeners_;
   }
-  terminal_.wakeKeyWait();
+  for (const std::function<void()>& listener : listeners) listener();
 }
 
 bool FakeSignals::watched() const {
@@ -15,7 +19,7 @@ bool FakeSignals::watched() const {
   return watched_;
 }
 
-bool FakeSignals::pending() const {
+bool FakeSignals::pending() {
   std::lock_guard lock(mutex_);
   return !pending_.empty();
 }
@@ -23,6 +27,16 @@ bool FakeSignals::pending() const {
 void FakeSignals::onTake(std::function<int()> hook) {
   std::lock_guard lock(mutex_);
   takeHook_ = std::move(hook);
+}
+
+void FakeSignals::onRaise(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  raiseListeners_.push_back(std::move(listener));
+}
+
+HostStatus FakeSignals::stalledWaitEnd(const StreamWait& wait) {
+  if (wait.closing()) return HostStatus::Stalled;
+  return pending() ? HostStatus::Interrupted : HostStatus::Stalled;
 }
 
 void FakeSignals::watch() {

@@ -1,41 +1,50 @@
 // FakeSignals: the break and termination signals of the fake host, queued by
 // the test and handed out oldest first. A raised signal also ends a key wait
-// of the terminal, as a real one does. Every method is safe to call from
-// several threads.
+// of the terminal, as a real one does (the terminal asks for it with
+// onRaise). endBy records the signal the run ended by and returns. Every
+// method is safe to call from several threads.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
-#include "host/fake_terminal.h"
+#include "host/signals.h"
+#include "host/stream_wait.h"
 
 namespace kelpod3 {
 
-class FakeSignals {
+class FakeSignals : public Signals {
  public:
-  explicit FakeSignals(FakeTerminal& terminal) : terminal_(terminal) {}
-
   void raise(int signal);
   bool watched() const;
-  // Whether a raised signal is not taken yet (the take hook does not run).
-  bool pending() const;
   // Runs before each take; a nonzero result is raised first.
   void onTake(std::function<int()> hook);
-
-  // The signal calls of the host. endBy records the signal the run ended by.
-  void watch();
-  int take();
-  void endBy(int signal);
+  // Runs after each raise, outside the signals' lock.
+  void onRaise(std::function<void()> listener);
   // The signal of the last endBy, or 0.
   int endedBy() const;
 
+  // How a wait of a stream that never gives nor takes a byte ends:
+  // Interrupted while a signal is pending during the run, Stalled in the
+  // closing; a wait that the real host would never end ends Stalled as well,
+  // so that a test cannot hang.
+  HostStatus stalledWaitEnd(const StreamWait& wait);
+
+  // Signals. pending: a raised signal is not taken yet (the take hook does
+  // not run).
+  void watch() override;
+  int take() override;
+  bool pending() override;
+  void endBy(int signal) override;
+
  private:
-  FakeTerminal& terminal_;
   mutable std::mutex mutex_;
   std::deque<int> pending_;
   bool watched_ = false;
   std::function<int()> takeHook_;
+  std::vector<std::function<void()>> raiseListeners_;
   int endedBy_ = 0;
 };
 

@@ -8,7 +8,10 @@ namespace {
 constexpr std::int64_t kMicrosPerMilli = 1000;
 }
 
-FakeTerminal::FakeTerminal(FakeClock& clock) : clock_(clock), keyWake_(clock.newWakeup()) {}
+FakeTerminal::FakeTerminal(FakeClock& clock, FakeSignals& signals)
+    : clock_(clock), signals_(signals), keyWake_(clock.newWakeup()) {
+  signals_.onRaise([this] { wakeKeyWait(); });
+}
 
 void FakeTerminal::setTerminal(StdStream stream, bool terminal) {
   std::lock_guard lock(mutex_);
@@ -74,7 +77,7 @@ void FakeTerminal::onReadKey(std::function<void()> hook) {
   readKeyHook_ = std::move(hook);
 }
 
-bool FakeTerminal::isTerminal(StdStream stream) const {
+bool FakeTerminal::isTerminal(StdStream stream) {
   std::lock_guard lock(mutex_);
   return stream == StdStream::Input ? inputTerminal_ : outputTerminal_;
 }
@@ -84,15 +87,21 @@ int FakeTerminal::outputWrites() const {
   return outputWrites_;
 }
 
-HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t size) {
-  std::lock_guard lock(mutex_);
+HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t size,
+                                                  StreamWait& wait) {
+  std::unique_lock lock(mutex_);
+  if (outputStalled_) {
+    lock.unlock();
+    return {signals_.stalledWaitEnd(wait)};
+  }
   ++outputWrites_;
   if (outputFault_ != HostStatus::Ok) return {outputFault_, 0};
   output_.append(data, size);
   return {HostStatus::Ok, size};
 }
 
-HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::size_t size) {
+HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::size_t size,
+                                                       StreamWait&) {
   std::lock_guard lock(mutex_);
   errorOutput_.append(data, size);
   return {HostStatus::Ok, size};
@@ -108,17 +117,12 @@ void FakeTerminal::stallOutput() {
   outputStalled_ = true;
 }
 
-bool FakeTerminal::outputStalled() const {
-  std::lock_guard lock(mutex_);
-  return outputStalled_;
-}
-
-TerminalSize FakeTerminal::size() const {
+TerminalSize FakeTerminal::size() {
   std::lock_guard lock(mutex_);
   return size_;
 }
 
-bool FakeTerminal::utf8Locale() const {
+bool FakeTerminal::utf8Locale() {
   std::lock_guard lock(mutex_);
   return utf8_;
 }
@@ -154,10 +158,10 @@ std::optional<unsigned char> FakeTerminal::readKey(int timeoutMs) {
     hook = readKeyHook_;
   }
   if (hook) hook();
-  const std::int64_t deadline = clock_.now() + timeoutMs * kMicrosPerMilli;
+  const std::int64_t deadline = clock_.monotonicMicros() + timeoutMs * kMicrosPerMilli;
   for (;;) {
     if (std::optional<std::optional<unsigned char>> answer = keyOrEnd()) return *answer;
-    const std::int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.now();
+    const std::int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.monotonicMicros();
     if (timeoutMs >= 0 && left <= 0) return std::nullopt;
     keyWake_->wait(left);
   }

@@ -4,7 +4,8 @@
 // changes of the terminal's modes, and serves typed keys. On a terminal a key
 // read waits on the fake clock until a key is typed, the wait is woken or its
 // time has passed; when standard input is no terminal, the typed keys are its
-// bytes and their end is its end.
+// bytes and their end is its end. A raised signal ends a key wait; a write
+// to a stalled standard output ends as FakeSignals::stalledWaitEnd says.
 // Every method is safe to call from several threads.
 #pragma once
 
@@ -16,13 +17,14 @@
 #include <string>
 
 #include "host/fake_clock.h"
-#include "host/host.h"
+#include "host/fake_signals.h"
+#include "host/terminal.h"
 
 namespace kelpod3 {
 
-class FakeTerminal {
+class FakeTerminal : public Terminal {
  public:
-  explicit FakeTerminal(FakeClock& clock);
+  FakeTerminal(FakeClock& clock, FakeSignals& signals);
 
   void setTerminal(StdStream stream, bool terminal);
   void setSize(TerminalSize size);
@@ -42,27 +44,29 @@ class FakeTerminal {
   // From now on every write to standard output fails with `status` and
   // takes nothing (NoSpace, say); Ok ends the fault.
   void failOutput(HostStatus status);
-  // Standard output stalls: it takes nothing, and its writes wait (FakeHost).
+  // Standard output stalls: it takes nothing, and its writes wait.
   void stallOutput();
-  bool outputStalled() const;
 
-  // The terminal calls of the host.
-  bool isTerminal(StdStream stream) const;
-  HostResult<std::size_t> writeOutput(const char* data, std::size_t size);
-  HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size);
-  TerminalSize size() const;
-  bool utf8Locale() const;
-  void enterKeyMode();
-  void restoreModes();
-  std::optional<unsigned char> readKey(int timeoutMs);
-  void wakeKeyWait();
-  void discardTypedKeys();
+  // Terminal.
+  bool isTerminal(StdStream stream) override;
+  HostResult<std::size_t> writeOutput(const char* data, std::size_t size,
+                                      StreamWait& wait) override;
+  HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size,
+                                           StreamWait& wait) override;
+  TerminalSize size() override;
+  bool utf8Locale() override;
+  void enterKeyMode() override;
+  void restoreModes() override;
+  std::optional<unsigned char> readKey(int timeoutMs) override;
+  void wakeKeyWait() override;
+  void discardTypedKeys() override;
 
  private:
   // A typed key, the end of the input or a wake; nullopt: nothing yet.
   std::optional<std::optional<unsigned char>> keyOrEnd();
 
   FakeClock& clock_;
+  FakeSignals& signals_;
   const std::unique_ptr<Wakeup> keyWake_;
   mutable std::mutex mutex_;
   bool inputTerminal_ = false;

@@ -40,60 +40,62 @@ class PosixHostTest : public ::testing::Test {
   test_support::ScratchDirectory scratch_;
   const fs::path dir_ = scratch_.path();
   PosixHost host_;
+  StreamWait wait_;
 };
 
 std::string readAll(Host& host, FileHandle file) {
+  StreamWait wait;
   std::string bytes;
   char buffer[512];
   for (;;) {
-    HostResult<std::size_t> read = host.readFile(file, buffer, sizeof buffer);
+    HostResult<std::size_t> read = host.files.readFile(file, buffer, sizeof buffer, wait);
     if (!read.ok() || read.value == 0) return bytes;
     bytes.append(buffer, read.value);
   }
 }
 
 TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
-  ASSERT_EQ(host_.createFile(scratch_.pathOf("OUT.TXT")), HostStatus::Ok);
-  EXPECT_EQ(host_.createFile(scratch_.pathOf("OUT.TXT")), HostStatus::Other);
+  ASSERT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Ok);
+  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Other);
   scratch_.write("OUT.TXT", "old contents");
 
-  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("OUT.TXT"));
+  HostResult<OpenedFile> out = host_.files.openForWriting(kWholePath, scratch_.pathOf("OUT.TXT"));
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.value.kind, FileKind::Ordinary);
-  EXPECT_EQ(host_.writeFile(out.value.handle, "new", 3).value, 3u);
+  EXPECT_EQ(host_.files.writeFile(out.value.handle, "new", 3, wait_).value, 3u);
   EXPECT_EQ(scratch_.read("OUT.TXT"), "new contents");
-  EXPECT_EQ(host_.truncateFile(out.value.handle), HostStatus::Ok);
-  EXPECT_EQ(host_.fileSize(out.value.handle).value, 0);
-  EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.truncateFile(out.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.fileSize(out.value.handle).value, 0);
+  EXPECT_EQ(host_.files.closeFile(out.value.handle), HostStatus::Ok);
 
   scratch_.write("IN.TXT", std::string(700, 'x') + "\x1a" + "tail");
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("IN.TXT"));
+  HostResult<OpenedFile> in = host_.files.openForReading(kWholePath, scratch_.pathOf("IN.TXT"));
   ASSERT_TRUE(in.ok());
-  EXPECT_EQ(host_.fileSize(in.value.handle).value, 705);
+  EXPECT_EQ(host_.files.fileSize(in.value.handle).value, 705);
   EXPECT_EQ(readAll(host_, in.value.handle).size(), 705u);
-  EXPECT_EQ(host_.closeFile(in.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.closeFile(in.value.handle), HostStatus::Ok);
   EXPECT_EQ(fcntl(in.value.handle, F_GETFD), -1);
 }
 
 TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
   scratch_.write("list", "1234");
   fs::create_hard_link(dir_ / "list", dir_ / "link");
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("list"));
+  HostResult<OpenedFile> in = host_.files.openForReading(kWholePath, scratch_.pathOf("list"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.length, 4);
   EXPECT_EQ(in.value.kind, FileKind::Ordinary);
-  EXPECT_EQ(in.value.id, host_.pathInfo(scratch_.pathOf("link")).id);
+  EXPECT_EQ(in.value.id, host_.files.pathInfo(kWholePath, scratch_.pathOf("link")).id);
   // Grown by someone else right after the open: the host keeps nothing of
   // the open, so the next query sees it.
   std::ofstream(dir_ / "list", std::ios::binary | std::ios::app) << "5678";
-  EXPECT_EQ(host_.fileSize(in.value.handle).value, 8);
-  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("link"));
+  EXPECT_EQ(host_.files.fileSize(in.value.handle).value, 8);
+  HostResult<OpenedFile> out = host_.files.openForWriting(kWholePath, scratch_.pathOf("link"));
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.value.id, in.value.id);
-  EXPECT_EQ(host_.writeFile(out.value.handle, "abcdefghij", 10).value, 10u);
-  EXPECT_EQ(host_.fileSize(in.value.handle).value, 10);
-  EXPECT_EQ(host_.closeFile(out.value.handle), HostStatus::Ok);
-  EXPECT_EQ(host_.closeFile(in.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.writeFile(out.value.handle, "abcdefghij", 10, wait_).value, 10u);
+  EXPECT_EQ(host_.files.fileSize(in.value.handle).value, 10);
+  EXPECT_EQ(host_.files.closeFile(out.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.closeFile(in.value.handle), HostStatus::Ok);
 }
 
 TEST_F(PosixHostTest, FailuresMapToTheirCause) {
@@ -118,15 +120,18 @@ TEST_F(PosixHostTest, FailuresMapToTheirCause) {
       {longName, HostStatus::NameTooLong, HostStatus::NameTooLong},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_.openForReading(kWholePath, scratch_.pathOf(c.name)).status, c.reading)
+    EXPECT_EQ(host_.files.openForReading(kWholePath, scratch_.pathOf(c.name)).status, c.reading)
         << c.name;
-    EXPECT_EQ(host_.openForWriting(scratch_.pathOf(c.name)).status, c.writing) << c.name;
+    EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf(c.name)).status, c.writing)
+        << c.name;
   }
-  EXPECT_EQ(host_.createFile(scratch_.pathOf("nodir/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.createFile(scratch_.pathOf("file/new")), HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.listDirectory(kWholePath, scratch_.pathOf("missing")).status,
+  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("nodir/new")),
+            HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("file/new")),
+            HostStatus::NoSuchDirectory);
+  EXPECT_EQ(host_.files.listDirectory(kWholePath, scratch_.pathOf("missing")).status,
             HostStatus::NotFound);
-  EXPECT_EQ(host_.listDirectory(kWholePath, scratch_.pathOf("file")).status,
+  EXPECT_EQ(host_.files.listDirectory(kWholePath, scratch_.pathOf("file")).status,
             HostStatus::NoSuchDirectory);
 }
 
@@ -165,9 +170,9 @@ TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
   std::vector<HostStatus> statuses = unprivileged([&] {
     PosixHost host;
     return std::vector<HostStatus>{
-        host.openForWriting(scratch_.pathOf("readonly")).status,
-        host.openForReading(kWholePath, scratch_.pathOf("unreadable")).status,
-        host.createFile(scratch_.pathOf("readonly_dir/NEW"))};
+        host.files.openForWriting(kWholePath, scratch_.pathOf("readonly")).status,
+        host.files.openForReading(kWholePath, scratch_.pathOf("unreadable")).status,
+        host.files.createFile(kWholePath, scratch_.pathOf("readonly_dir/NEW"))};
   });
   EXPECT_EQ(statuses, std::vector<HostStatus>(3, HostStatus::AccessDenied));
   EXPECT_EQ(scratch_.read("readonly"), "keep");
@@ -217,40 +222,44 @@ TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
   {
     LockingChild child(scratch_.pathOf("shared"), F_WRLCK);
     ASSERT_TRUE(child.locked());
-    EXPECT_EQ(host_.openForReading(kWholePath, scratch_.pathOf("shared")).status,
+    EXPECT_EQ(host_.files.openForReading(kWholePath, scratch_.pathOf("shared")).status,
               HostStatus::Locked);
-    EXPECT_EQ(host_.openForWriting(scratch_.pathOf("shared")).status, HostStatus::Locked);
+    EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf("shared")).status,
+              HostStatus::Locked);
   }
   {
     LockingChild child(scratch_.pathOf("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
-    HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("shared"));
+    HostResult<OpenedFile> in = host_.files.openForReading(kWholePath, scratch_.pathOf("shared"));
     ASSERT_TRUE(in.ok());
-    host_.closeFile(in.value.handle);
-    EXPECT_EQ(host_.openForWriting(scratch_.pathOf("shared")).status, HostStatus::Locked);
+    host_.files.closeFile(in.value.handle);
+    EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf("shared")).status,
+              HostStatus::Locked);
   }
-  HostResult<OpenedFile> out = host_.openForWriting(scratch_.pathOf("shared"));
+  HostResult<OpenedFile> out = host_.files.openForWriting(kWholePath, scratch_.pathOf("shared"));
   ASSERT_TRUE(out.ok());
-  host_.closeFile(out.value.handle);
+  host_.files.closeFile(out.value.handle);
 }
 
 TEST_F(PosixHostTest, CharacterDevicesAndFifosAreStreamsAndNeverHang) {
   ASSERT_EQ(mkfifo(scratch_.pathOf("fifo").c_str(), 0666), 0);
-  EXPECT_EQ(host_.openForWriting(scratch_.pathOf("fifo")).status, HostStatus::NoDevice)
+  EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf("fifo")).status,
+            HostStatus::NoDevice)
       << "a FIFO without a reader is a device that is not there";
-  HostResult<OpenedFile> in = host_.openForReading(kWholePath, scratch_.pathOf("fifo"));
+  HostResult<OpenedFile> in = host_.files.openForReading(kWholePath, scratch_.pathOf("fifo"));
   ASSERT_TRUE(in.ok());
   EXPECT_EQ(in.value.kind, FileKind::Stream);
   EXPECT_EQ(in.value.length, 0);
   char byte = 0;
-  EXPECT_EQ(host_.readFile(in.value.handle, &byte, 1).value, 0u) << "no writer: the end";
-  host_.closeFile(in.value.handle);
+  EXPECT_EQ(host_.files.readFile(in.value.handle, &byte, 1, wait_).value, 0u)
+      << "no writer: the end";
+  host_.files.closeFile(in.value.handle);
 
-  HostResult<OpenedFile> null = host_.openForWriting("/dev/null");
+  HostResult<OpenedFile> null = host_.files.openForWriting(kWholePath, "/dev/null");
   ASSERT_TRUE(null.ok());
   EXPECT_EQ(null.value.kind, FileKind::Stream);
-  EXPECT_EQ(host_.truncateFile(null.value.handle), HostStatus::Ok);
-  host_.closeFile(null.value.handle);
+  EXPECT_EQ(host_.files.truncateFile(null.value.handle), HostStatus::Ok);
+  host_.files.closeFile(null.value.handle);
 }
 
 // A FIFO whose other end is open and does nothing: the test holds that end.
@@ -259,7 +268,8 @@ class StalledFifo {
   StalledFifo(PosixHost& host, const std::string& path, bool forWriting) {
     mkfifo(path.c_str(), 0666);
     other_ = open(path.c_str(), (forWriting ? O_RDONLY : O_RDWR) | O_NONBLOCK);
-    opened_ = forWriting ? host.openForWriting(path) : host.openForReading(kWholePath, path);
+    opened_ = forWriting ? host.files.openForWriting(kWholePath, path)
+                         : host.files.openForReading(kWholePath, path);
   }
   ~StalledFifo() { close(other_); }
   StalledFifo(const StalledFifo&) = delete;
@@ -286,7 +296,7 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 }
 
 TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
-  host_.watchSignals();
+  host_.signals.watch();
   StalledFifo listing(host_, scratch_.pathOf("listing"), false);
   StalledFifo output(host_, scratch_.pathOf("output"), true);
   const std::string block(256 * 1024, 'x');
@@ -295,8 +305,8 @@ TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
     const auto start = std::chrono::steady_clock::now();
     std::thread sender = signalLater(SIGTERM, 200);
     const HostResult<std::size_t> result =
-        reading ? host_.readFile(listing.handle(), buffer, sizeof buffer)
-                : host_.writeFile(output.handle(), block.data(), block.size());
+        reading ? host_.files.readFile(listing.handle(), buffer, sizeof buffer, wait_)
+                : host_.files.writeFile(output.handle(), block.data(), block.size(), wait_);
     sender.join();
     EXPECT_EQ(result.status, HostStatus::Interrupted) << (reading ? "read" : "write");
     EXPECT_GE(millisSince(start), 150) << "it waited for the signal";
@@ -305,40 +315,41 @@ TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
       EXPECT_GT(result.value, 0u) << "what the pipe took is counted";
       EXPECT_LT(result.value, block.size());
     }
-    EXPECT_TRUE(host_.signalPending()) << "the signal is left for the run to take";
-    EXPECT_EQ(host_.takeSignal(), SIGTERM);
+    EXPECT_TRUE(host_.signals.pending()) << "the signal is left for the run to take";
+    EXPECT_EQ(host_.signals.take(), SIGTERM);
   }
 
   raise(SIGHUP);
   const HostResult<std::size_t> regular = [&] {
     scratch_.write("plain", "");
-    const HostResult<OpenedFile> plain = host_.openForWriting(scratch_.pathOf("plain"));
+    const HostResult<OpenedFile> plain =
+        host_.files.openForWriting(kWholePath, scratch_.pathOf("plain"));
     const HostResult<std::size_t> written =
-        host_.writeFile(plain.value.handle, block.data(), block.size());
-    host_.closeFile(plain.value.handle);
+        host_.files.writeFile(plain.value.handle, block.data(), block.size(), wait_);
+    host_.files.closeFile(plain.value.handle);
     return written;
   }();
   EXPECT_TRUE(regular.ok());
   EXPECT_EQ(regular.value, block.size()) << "an ordinary file keeps every byte";
 
   const auto start = std::chrono::steady_clock::now();
-  host_.limitClosingWaits(300, true);
-  EXPECT_EQ(host_.writeFile(output.handle(), block.data(), block.size()).status,
+  wait_.beginClosing(300 * 1000, true, host_.clock.monotonicMicros());
+  EXPECT_EQ(host_.files.writeFile(output.handle(), block.data(), block.size(), wait_).status,
             HostStatus::Stalled)
       << "in the closing the pending signal no longer cuts the wait, the limit does";
   EXPECT_GE(millisSince(start), 250);
   EXPECT_LT(millisSince(start), 1500);
-  EXPECT_EQ(host_.takeSignal(), SIGHUP);
+  EXPECT_EQ(host_.signals.take(), SIGHUP);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {
-  HostResult<OpenedFile> full = host_.openForWriting("/dev/full");
+  HostResult<OpenedFile> full = host_.files.openForWriting(kWholePath, "/dev/full");
   if (!full.ok()) GTEST_SKIP() << "no /dev/full";
-  HostResult<std::size_t> written = host_.writeFile(full.value.handle, "abc", 3);
+  HostResult<std::size_t> written = host_.files.writeFile(full.value.handle, "abc", 3, wait_);
   EXPECT_EQ(written.status, HostStatus::Ok);
   EXPECT_EQ(written.value, 0u);
-  host_.closeFile(full.value.handle);
+  host_.files.closeFile(full.value.handle);
 }
 
 TEST_F(PosixHostTest, PathInfoAndListing) {
@@ -346,15 +357,16 @@ TEST_F(PosixHostTest, PathInfoAndListing) {
   fs::create_hard_link(dir_ / "one", dir_ / "two");
   fs::create_symlink("one", dir_ / "three");
   fs::create_directory(dir_ / "sub");
-  PathInfo one = host_.pathInfo(scratch_.pathOf("one"));
+  PathInfo one = host_.files.pathInfo(kWholePath, scratch_.pathOf("one"));
   EXPECT_EQ(one.kind, PathKind::File);
-  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("two")).id, one.id);
-  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("three")).id, one.id);
-  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("sub")).kind, PathKind::Directory);
-  EXPECT_EQ(host_.pathInfo(scratch_.pathOf("missing")).kind, PathKind::Missing);
-  EXPECT_EQ(host_.pathInfo("/dev/null").kind, PathKind::Other);
+  EXPECT_EQ(host_.files.pathInfo(kWholePath, scratch_.pathOf("two")).id, one.id);
+  EXPECT_EQ(host_.files.pathInfo(kWholePath, scratch_.pathOf("three")).id, one.id);
+  EXPECT_EQ(host_.files.pathInfo(kWholePath, scratch_.pathOf("sub")).kind, PathKind::Directory);
+  EXPECT_EQ(host_.files.pathInfo(kWholePath, scratch_.pathOf("missing")).kind, PathKind::Missing);
+  EXPECT_EQ(host_.files.pathInfo(kWholePath, "/dev/null").kind, PathKind::Other);
 
-  HostResult<std::vector<std::string>> names = host_.listDirectory(kWholePath, scratch_.path());
+  HostResult<std::vector<std::string>> names =
+      host_.files.listDirectory(kWholePath, scratch_.path());
   ASSERT_TRUE(names.ok());
   std::sort(names.value.begin(), names.value.end());
   EXPECT_EQ(names.value, (std::vector<std::string>{"one", "sub", "three", "two"}));
@@ -367,26 +379,29 @@ TEST_F(PosixHostTest, DirectoryHandlesOpenAndListBelowThem) {
   fs::create_directory(dir_ / "vol/empty");
   scratch_.write("vol/area/FILES.BBS", "list");
   scratch_.write("plain", "x");
-  HostResult<DirectoryHandle> volume = host_.openDirectory(kWholePath, scratch_.pathOf("vol"));
+  HostResult<DirectoryHandle> volume =
+      host_.files.openDirectory(kWholePath, scratch_.pathOf("vol"));
   ASSERT_TRUE(volume.ok());
   fs::rename(dir_ / "vol", dir_ / "renamed");
 
-  HostResult<OpenedFile> list = host_.openForReading(volume.value, "area/FILES.BBS");
+  HostResult<OpenedFile> list = host_.files.openForReading(volume.value, "area/FILES.BBS");
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list.value.length, 4);
-  EXPECT_EQ(host_.closeFile(list.value.handle), HostStatus::Ok);
-  EXPECT_EQ(host_.openForReading(volume.value, "empty/FILES.BBS").status, HostStatus::NotFound);
-  EXPECT_EQ(host_.openForReading(volume.value, "gone/FILES.BBS").status, HostStatus::NotFound);
-  HostResult<std::vector<std::string>> names = host_.listDirectory(volume.value, ".");
+  EXPECT_EQ(host_.files.closeFile(list.value.handle), HostStatus::Ok);
+  EXPECT_EQ(host_.files.openForReading(volume.value, "empty/FILES.BBS").status,
+            HostStatus::NotFound);
+  EXPECT_EQ(host_.files.openForReading(volume.value, "gone/FILES.BBS").status,
+            HostStatus::NotFound);
+  HostResult<std::vector<std::string>> names = host_.files.listDirectory(volume.value, ".");
   ASSERT_TRUE(names.ok());
   std::sort(names.value.begin(), names.value.end());
   EXPECT_EQ(names.value, (std::vector<std::string>{"area", "empty"}));
-  EXPECT_EQ(host_.listDirectory(volume.value, "gone").status, HostStatus::NotFound);
-  EXPECT_EQ(host_.openDirectory(volume.value, "gone").status, HostStatus::NotFound);
-  EXPECT_EQ(host_.openDirectory(kWholePath, scratch_.pathOf("plain")).status,
+  EXPECT_EQ(host_.files.listDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.files.openDirectory(volume.value, "gone").status, HostStatus::NotFound);
+  EXPECT_EQ(host_.files.openDirectory(kWholePath, scratch_.pathOf("plain")).status,
             HostStatus::NoSuchDirectory);
-  host_.closeDirectory(volume.value);
-  EXPECT_GE(host_.handleLimit(), 3);
+  host_.files.closeDirectory(volume.value);
+  EXPECT_GE(host_.files.handleLimit(), 3);
 }
 
 // Puts `fd` in place of standard input for the object's life.
@@ -407,31 +422,31 @@ TEST_F(PosixHostTest, ReadKeyReturnsKeysAndWakesUp) {
   ASSERT_EQ(pipe(keys), 0);
   StandardInput input(keys[0]);
   ASSERT_EQ(write(keys[1], "k", 1), 1);
-  EXPECT_EQ(host_.readKey(-1), 'k');
-  EXPECT_EQ(host_.readKey(0), std::nullopt);
+  EXPECT_EQ(host_.terminal.readKey(-1), 'k');
+  EXPECT_EQ(host_.terminal.readKey(0), std::nullopt);
 
   std::thread waker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host_.wakeKeyWait();
+    host_.terminal.wakeKeyWait();
   });
-  EXPECT_EQ(host_.readKey(-1), std::nullopt);
+  EXPECT_EQ(host_.terminal.readKey(-1), std::nullopt);
   waker.join();
   close(keys[0]);
   close(keys[1]);
 }
 
 TEST_F(PosixHostTest, ThreadsRunAndWakeupsEndTheirWaits) {
-  std::unique_ptr<Wakeup> started = host_.newWakeup();
-  std::unique_ptr<Wakeup> go = host_.newWakeup();
+  std::unique_ptr<Wakeup> started = host_.clock.newWakeup();
+  std::unique_ptr<Wakeup> go = host_.clock.newWakeup();
   bool woken = false;
-  HostResult<ThreadHandle> thread = host_.startThread([&] {
+  HostResult<ThreadHandle> thread = host_.clock.startThread([&] {
     started->wake();
     woken = go->wait(-1);
   });
   ASSERT_TRUE(thread.ok());
   EXPECT_TRUE(started->wait(-1));
   go->wake();
-  host_.joinThread(thread.value);
+  host_.clock.joinThread(thread.value);
   EXPECT_TRUE(woken);
   EXPECT_FALSE(go->wait(1000)) << "a wait with nobody to wake it times out";
 }
@@ -440,14 +455,14 @@ TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   StandardInput input(keys[0]);
-  host_.watchSignals();
-  EXPECT_EQ(host_.takeSignal(), 0);
+  host_.signals.watch();
+  EXPECT_EQ(host_.signals.take(), 0);
   raise(SIGTERM);
   raise(SIGINT);
-  EXPECT_EQ(host_.readKey(5000), std::nullopt);
-  EXPECT_EQ(host_.takeSignal(), SIGINT);
-  EXPECT_EQ(host_.takeSignal(), SIGTERM);
-  EXPECT_EQ(host_.takeSignal(), 0);
+  EXPECT_EQ(host_.terminal.readKey(5000), std::nullopt);
+  EXPECT_EQ(host_.signals.take(), SIGINT);
+  EXPECT_EQ(host_.signals.take(), SIGTERM);
+  EXPECT_EQ(host_.signals.take(), 0);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
   close(keys[0]);
   close(keys[1]);
@@ -464,16 +479,16 @@ TEST_F(PosixHostTest, KeyModeIsEnteredAndRestored) {
   ASSERT_EQ(tcgetattr(terminal, &before), 0);
   {
     StandardInput input(terminal);
-    host_.enterKeyMode();
+    host_.terminal.enterKeyMode();
     termios keyMode{};
     ASSERT_EQ(tcgetattr(0, &keyMode), 0);
     EXPECT_EQ(keyMode.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_EQ(keyMode.c_iflag & IXON, 0u);
     EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
     ASSERT_EQ(write(master, "\x13", 1), 1);
-    EXPECT_EQ(host_.readKey(1000), 0x13);
-    host_.restoreTerminalModes();
-    host_.restoreTerminalModes();
+    EXPECT_EQ(host_.terminal.readKey(1000), 0x13);
+    host_.terminal.restoreModes();
+    host_.terminal.restoreModes();
   }
   termios after{};
   ASSERT_EQ(tcgetattr(terminal, &after), 0);

@@ -11,23 +11,23 @@ constexpr std::int64_t kPollMicros = 100'000;
 }
 
 KeyboardWatch::KeyboardWatch(Host& host, Console& console)
-    : host_(host), console_(console), keyArrived_(host.newWakeup()) {}
+    : host_(host), signals_(host.signals), console_(console), keyArrived_(host.clock.newWakeup()) {}
 
 KeyboardWatch::~KeyboardWatch() {
   stop();
 }
 
 bool KeyboardWatch::interactive(Host& host) {
-  return host.isTerminal(StdStream::Input) && host.isTerminal(StdStream::Output);
+  return host.terminal.isTerminal(StdStream::Input) && host.terminal.isTerminal(StdStream::Output);
 }
 
 bool KeyboardWatch::start() {
-  host_.watchSignals();
+  host_.signals.watch();
   if (!interactive(host_)) return true;
-  host_.enterKeyMode();
-  const HostResult<ThreadHandle> started = host_.startThread([this] { readKeys(); });
+  host_.terminal.enterKeyMode();
+  const HostResult<ThreadHandle> started = host_.clock.startThread([this] { readKeys(); });
   if (!started.ok()) {
-    host_.restoreTerminalModes();
+    host_.terminal.restoreModes();
     return false;
   }
   reader_ = started.value;
@@ -41,15 +41,15 @@ void KeyboardWatch::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  host_.wakeKeyWait();
-  host_.joinThread(reader_);
+  host_.terminal.wakeKeyWait();
+  host_.clock.joinThread(reader_);
   watchingKeys_ = false;
-  host_.restoreTerminalModes();
+  host_.terminal.restoreModes();
 }
 
 void KeyboardWatch::readKeys() {
   for (;;) {
-    std::optional<unsigned char> key = host_.readKey(-1);
+    std::optional<unsigned char> key = host_.terminal.readKey(-1);
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
@@ -59,7 +59,7 @@ void KeyboardWatch::readKeys() {
     } else {
       // A signal or the end of the input woke the wait: let the program look.
       keyArrived_->wake();
-      host_.sleepMillis(10);
+      host_.clock.sleepMillis(10);
     }
   }
 }
@@ -115,7 +115,7 @@ int KeyboardWatch::holdUntilKey() {
       if (*key != kPauseKey && *key != kPrinterEchoKey) return 0;
       continue;
     }
-    int signal = host_.takeSignal();
+    int signal = host_.signals.take();
     if (signal == SIGINT) return 0;
     if (signal != 0) return signal;
     keyArrived_->wait(kPollMicros);
@@ -123,7 +123,7 @@ int KeyboardWatch::holdUntilKey() {
 }
 
 void KeyboardWatch::discardKeys() {
-  if (watchingKeys_) host_.discardTypedKeys();
+  if (watchingKeys_) host_.terminal.discardTypedKeys();
   std::lock_guard lock(mutex_);
   keys_.clear();
   keysWaiting_ = false;
@@ -132,7 +132,7 @@ void KeyboardWatch::discardKeys() {
 void KeyboardWatch::waitForKey() {
   if (!watchingKeys_) return;
   for (;;) {
-    if (nextKey() || host_.takeSignal() != 0) return;
+    if (nextKey() || host_.signals.take() != 0) return;
     keyArrived_->wait(kPollMicros);
   }
 }

@@ -49,7 +49,7 @@ class KeyboardWatch {
   // during a pause. Returns the signal that ends the run, or 0. Inline: the
   // statement check asks before every statement, and mostly nothing waits.
   int takeEvents() {
-    if (int signal = host_.takeSignal()) return signal;
+    if (int signal = signals_.take()) return signal;
     return keysWaiting_ ? takeKeys() : 0;
   }
 
@@ -68,6 +68,7 @@ class KeyboardWatch {
   int holdUntilKey();
 
   Host& host_;
+  Signals& signals_;  // host_.signals, taken before every statement
   Console& console_;
   bool watchingKeys_ = false;  // the reading thread runs
   ThreadHandle reader_ = 0;

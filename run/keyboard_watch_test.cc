@@ -14,7 +14,8 @@ namespace {
 class KeyboardWatchTest : public testing::Test {
  protected:
   FakeHost host;
-  Console console{host};
+  StreamWait wait;
+  Console console{host, wait};
   KeyboardWatch watch{host, console};
 };
 
@@ -40,14 +41,14 @@ TEST_F(KeyboardWatchTest, PrinterEchoKeyToggles) {
 class KeyboardPauseTest : public KeyboardWatchTest {
  protected:
   KeyboardPauseTest() {
-    host.setTerminal(StdStream::Input, true);
-    host.setTerminal(StdStream::Output, true);
+    host.terminal.setTerminal(StdStream::Input, true);
+    host.terminal.setTerminal(StdStream::Output, true);
     EXPECT_TRUE(watch.start());
   }
 
   // Pauses the program: it takes its events on a thread and is held there.
   void pauseProgram() {
-    host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+    host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
     host.clock.settle();
     program_ = host.clock.startThread([this] { events_ = watch.takeEvents(); }).value;
     host.clock.settle();
@@ -70,14 +71,14 @@ TEST_F(KeyboardPauseTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
   host.clock.advance(3'600'000'000);
   host.clock.settle();
   EXPECT_TRUE(held()) << "a pause lasts as long as nobody types";
-  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+  host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
   host.clock.settle();
   EXPECT_TRUE(held()) << "the pause key does not end a pause";
-  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPrinterEchoKey)));
+  host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPrinterEchoKey)));
   host.clock.settle();
   EXPECT_TRUE(held()) << "the printer echo key does not end a pause";
   EXPECT_TRUE(console.printerEcho());
-  host.typeKeys("x");
+  host.terminal.typeKeys("x");
   host.clock.settle();
   EXPECT_FALSE(held());
   EXPECT_EQ(events(), 0);
@@ -87,26 +88,27 @@ TEST_F(KeyboardPauseTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
 // drawing after it takes the mark away (TerminalView draws the cells again).
 TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
   FakeHost host;
-  host.setTerminal(StdStream::Input, true);
-  host.setTerminal(StdStream::Output, true);
-  Console console(host);
+  StreamWait wait;
+  host.terminal.setTerminal(StdStream::Input, true);
+  host.terminal.setTerminal(StdStream::Output, true);
+  Console console(host, wait);
   KeyboardWatch watch(host, console);
   ASSERT_TRUE(watch.start());
   console.writeBytes("title");
   console.flush();
-  host.clearOutput();
-  host.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
+  host.terminal.clearOutput();
+  host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
   host.clock.settle();
   const ThreadHandle program = host.clock.startThread([&] { watch.takeEvents(); }).value;
   host.clock.settle();
   ASSERT_FALSE(host.clock.finished(program));
-  EXPECT_NE(host.output().find("Paused:"), std::string::npos) << host.output();
-  host.clearOutput();
-  host.typeKeys("x");
+  EXPECT_NE(host.terminal.output().find("Paused:"), std::string::npos) << host.terminal.output();
+  host.terminal.clearOutput();
+  host.terminal.typeKeys("x");
   host.clock.settle();
   host.clock.joinThread(program);
-  EXPECT_NE(host.output(), "") << "the mark stays after the pause";
-  EXPECT_EQ(host.output().find("Paused"), std::string::npos);
+  EXPECT_NE(host.terminal.output(), "") << "the mark stays after the pause";
+  EXPECT_EQ(host.terminal.output().find("Paused"), std::string::npos);
   watch.stop();
 }
 
@@ -114,12 +116,12 @@ TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
 TEST_F(KeyboardPauseTest, BreakDuringAPauseEndsOnlyThePause) {
   pauseProgram();
   ASSERT_TRUE(held());
-  host.raiseSignal(SIGINT);
+  host.signals.raise(SIGINT);
   host.clock.settle();
   EXPECT_FALSE(held());
   EXPECT_EQ(events(), 0);
   EXPECT_EQ(watch.takeEvents(), 0);
-  EXPECT_EQ(host.clock.now(), 0);
+  EXPECT_EQ(host.clock.monotonicMicros(), 0);
 }
 
 TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
@@ -127,7 +129,7 @@ TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
     SCOPED_TRACE(signal);
     pauseProgram();
     ASSERT_TRUE(held());
-    host.raiseSignal(signal);
+    host.signals.raise(signal);
     host.clock.settle();
     EXPECT_FALSE(held());
     EXPECT_EQ(events(), signal);
@@ -136,7 +138,7 @@ TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
 }
 
 TEST_F(KeyboardWatchTest, SignalsEndTheRunAtTheNextStatement) {
-  host.raiseSignal(SIGINT);
+  host.signals.raise(SIGINT);
   EXPECT_EQ(watch.takeEvents(), SIGINT);
   EXPECT_EQ(watch.takeEvents(), 0);
 }

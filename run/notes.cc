@@ -23,10 +23,10 @@ std::string escapeControlBytes(std::string_view text) {
   return escaped;
 }
 
-void Notes::writeTo(Host& host) const {
+void Notes::writeTo(Host& host, StreamWait& wait) const {
   for (const std::string& note : lines_) {
     const std::string line = "kelpod3: " + escapeControlBytes(note) + "\n";
-    host.writeErrorOutput(line.data(), line.size());
+    host.terminal.writeErrorOutput(line.data(), line.size(), wait);
   }
 }
 

@@ -28,7 +28,7 @@ class Notes {
   void add(std::string note) { lines_.push_back(std::move(note)); }
   const std::vector<std::string>& lines() const { return lines_; }
   // Writes every note on standard error, in the order they were added.
-  void writeTo(Host& host) const;
+  void writeTo(Host& host, StreamWait& wait) const;
 
  private:
   std::vector<std::string> lines_;

@@ -29,11 +29,13 @@ TEST(NotesTest, ControlBytesAreEscapedAndNothingElse) {
 
 TEST(NotesTest, EachNoteIsOneLineOnStandardError) {
   FakeHost host;
+  StreamWait wait;
   Notes notes;
   notes.add("KELPOD3_DRIVE_D=/a\nb is ignored");
   notes.add("second");
-  notes.writeTo(host);
-  EXPECT_EQ(host.errorOutput(), "kelpod3: KELPOD3_DRIVE_D=/a\\x0ab is ignored\nkelpod3: second\n");
+  notes.writeTo(host, wait);
+  EXPECT_EQ(host.terminal.errorOutput(),
+            "kelpod3: KELPOD3_DRIVE_D=/a\\x0ab is ignored\nkelpod3: second\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr int kPromptPauseMillis = 100;
 // After a signal, how long the closing waits in all for streams that do not
 // take their bytes (a pipe nobody reads, a stalled FIFO) before it gives
 // them up.
-constexpr int kClosingWaitMillis = 500;
+constexpr std::int64_t kClosingWaitMicros = 500 * 1000;
 
 // The report on standard output: a line end, the message, where it happened,
 // and a line end.
@@ -63,7 +63,7 @@ void closingPrompt(Runtime& runtime) {
   console.lineEnd();
   console.writeBytes("Hit any key to return to system");
   console.showCursor();
-  runtime.host.sleepMillis(kPromptPauseMillis);
+  runtime.host.clock.sleepMillis(kPromptPauseMillis);
   runtime.keyboard.discardKeys();
   runtime.keyboard.waitForKey();
   console.lineEnd();
@@ -109,7 +109,7 @@ RunEnd endOf(Runtime& runtime, const std::function<void()>& program) {
   } catch (const BreakEnd& broken) {
     return {EndKind::Break, 0, {}, broken.signal, {}};
   } catch (const RunError& cut) {
-    if (const int signal = runtime.host.takeSignal()) return {EndKind::Break, 0, {}, signal, {}};
+    if (const int signal = runtime.host.signals.take()) return {EndKind::Break, 0, {}, signal, {}};
     return {EndKind::Fatal, cut.number, runtime.trap.statementPlace(), 0, {}};
   } catch (const std::bad_alloc&) {
     return {EndKind::InternalFailure, 0, {}, 0, "the host refused memory."};
@@ -154,7 +154,8 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
   }
 
   runtime.trap.beginTermination();
-  runtime.host.limitClosingWaits(kClosingWaitMillis, endSignal != 0);
+  runtime.streamWait.beginClosing(kClosingWaitMicros, endSignal != 0,
+                                  runtime.host.clock.monotonicMicros());
   if (status != 0 && !runtime.scanBegun()) runtime.channels.keepOldContentsOfUnwrittenFiles();
   int closeStatus = closeEverything(runtime, 0);
   if (status == 0) status = closeStatus;
@@ -165,13 +166,13 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
   runtime.console.restore();
   runtime.keyboard.stop();
   noteOutputLoss(runtime);
-  runtime.notes.writeTo(runtime.host);
+  runtime.notes.writeTo(runtime.host, runtime.streamWait);
   // A signal that came during the closing, and that no prompt took, ends the
   // process as well; the first signal's status stands.
-  if (endSignal == 0 && (endSignal = runtime.host.takeSignal()) != 0) {
+  if (endSignal == 0 && (endSignal = runtime.host.signals.take()) != 0) {
     status = signalStatus(endSignal);
   }
-  if (endSignal != 0) runtime.host.endBySignal(endSignal);
+  if (endSignal != 0) runtime.host.signals.endBy(endSignal);
   return status;
 }
 

@@ -4,8 +4,8 @@ namespace kelpod3 {
 
 Runtime::Runtime(Host& platform)
     : host(platform),
-      console(platform),
-      channels(platform),
+      console(platform, streamWait),
+      channels(platform, streamWait),
       printer(console, channels),
       keyboard(platform, console) {
   for (const std::string& note : channels.driveNotes()) notes.add(note);

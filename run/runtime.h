@@ -25,6 +25,8 @@ class Runtime {
   bool scanBegun() const { return scanBegun_; }
 
   Host& host;
+  // How the run's stream waits end: the closing limits them (runToEnd).
+  StreamWait streamWait;
   Console console;
   Channels channels;
   Printer printer;

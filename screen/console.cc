@@ -2,15 +2,16 @@
 
 namespace kelpod3 {
 
-Console::Console(Host& host)
-    : terminal_(host.isTerminal(StdStream::Output)),
-      output_(host, terminal_ ? RedirectedOutput::Form::Glyphs : RedirectedOutput::Form::Bytes),
-      echo_(host) {
-  if (terminal_ && !cursorFixed(host)) drawing_.emplace(host, screen_);
+Console::Console(Host& host, StreamWait& wait)
+    : terminal_(host.terminal.isTerminal(StdStream::Output)),
+      output_(host, wait,
+              terminal_ ? RedirectedOutput::Form::Glyphs : RedirectedOutput::Form::Bytes),
+      echo_(host, wait) {
+  if (terminal_ && !cursorFixed(host)) drawing_.emplace(host, wait, screen_);
 }
 
 bool Console::cursorFixed(Host& host) {
-  return host.environment("TERM") == "dumb";
+  return host.environment.find("TERM") == "dumb";
 }
 
 // Redirected, nothing draws the screen, so it changes without the lock.

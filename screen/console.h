@@ -21,7 +21,8 @@ namespace kelpod3 {
 // buffered: flush makes everything so far visible, restore ends the run.
 class Console {
  public:
-  explicit Console(Host& host);
+  // Standard output and standard error wait as `wait` says.
+  Console(Host& host, StreamWait& wait);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

@@ -11,7 +11,7 @@ namespace kelpod3 {
 namespace {
 
 FakeHost& asTerminal(FakeHost& host) {
-  host.setTerminal(StdStream::Output, true);
+  host.terminal.setTerminal(StdStream::Output, true);
   return host;
 }
 
@@ -24,7 +24,8 @@ std::string rowStart(const Console& console, int row, int length) {
 
 TEST(ConsoleOnATerminal, TextChangesTheScreenAndIsDrawn) {
   FakeHost host;
-  Console console(asTerminal(host));
+  StreamWait wait;
+  Console console(asTerminal(host), wait);
   ASSERT_FALSE(console.redirected());
   console.writeBytes("ab");
   console.lineEnd();
@@ -33,14 +34,15 @@ TEST(ConsoleOnATerminal, TextChangesTheScreenAndIsDrawn) {
   EXPECT_EQ(rowStart(console, 2, 2), "c ");
   EXPECT_EQ(console.printColumn(), 1);
   console.flush();
-  EXPECT_NE(host.output().find("ab"), std::string::npos);
-  EXPECT_NE(host.output().find("c"), std::string::npos);
+  EXPECT_NE(host.terminal.output().find("ab"), std::string::npos);
+  EXPECT_NE(host.terminal.output().find("c"), std::string::npos);
   EXPECT_EQ(raisedError([&] { console.locate(26, 1, {}, {}, {}); }), 5);
 }
 
 TEST(ConsoleRedirected, TextGoesToStandardOutputAndLeavesTheScreen) {
   FakeHost host;
-  Console console(host);
+  StreamWait wait;
+  Console console(host, wait);
   ASSERT_TRUE(console.redirected());
   console.writeBytes("ab\ncd");
   console.lineEnd();
@@ -48,14 +50,15 @@ TEST(ConsoleRedirected, TextGoesToStandardOutputAndLeavesTheScreen) {
   EXPECT_EQ(console.printColumn(), 1);
   EXPECT_EQ(rowStart(console, 1, 2), "  ");
   EXPECT_EQ(console.cursorRow(), 1);
-  EXPECT_EQ(host.output(), "");
+  EXPECT_EQ(host.terminal.output(), "");
   console.flush();
-  EXPECT_EQ(host.output(), "ab\r\ncd\r\ne");
+  EXPECT_EQ(host.terminal.output(), "ab\r\ncd\r\ne");
 }
 
 TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
   FakeHost host;
-  Console console(host);
+  StreamWait wait;
+  Console console(host, wait);
   console.writeBytes("abc");
   console.clearScreen();
   console.locate(5, 1, 0, 7, 7);
@@ -63,7 +66,7 @@ TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
   EXPECT_EQ(console.printColumn(), 3);
   EXPECT_EQ(raisedError([&] { console.locate(0, 1, {}, {}, {}); }), 5);
   console.restore();
-  EXPECT_EQ(host.output(), "abc");
+  EXPECT_EQ(host.terminal.output(), "abc");
 }
 
 // A terminal that cannot move its cursor gets the redirected stream, each byte
@@ -72,23 +75,25 @@ TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakeHost host;
-    host.setEnvironment("TERM", "dumb");
-    host.setUtf8Locale(utf8);
-    Console console(asTerminal(host));
+    StreamWait wait;
+    host.environment.set("TERM", "dumb");
+    host.terminal.setUtf8Locale(utf8);
+    Console console(asTerminal(host), wait);
     ASSERT_TRUE(console.redirected());
     console.writeBytes("\xC9\xCD\xBB\x1b[2J\tA\rB");
-    EXPECT_EQ(host.output(), utf8 ? "╔═╗←[2J○A\r\n" : "+=+<[2JoA\r\n");
+    EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\n" : "+=+<[2JoA\r\n");
     EXPECT_EQ(console.printColumn(), 1);
     console.clearScreen();
     console.locate(5, 5, 1, {}, {});
     console.restore();
-    EXPECT_EQ(host.output(), utf8 ? "╔═╗←[2J○A\r\nB\r\n" : "+=+<[2JoA\r\nB\r\n");
+    EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\nB\r\n" : "+=+<[2JoA\r\nB\r\n");
   }
 }
 
 TEST(ConsoleEcho, EchoesTheTextAndLineEndsButNotTheWrapOfAFullRow) {
   FakeHost host;
-  Console console(asTerminal(host));
+  StreamWait wait;
+  Console console(asTerminal(host), wait);
   console.writeBytes("off");
   console.togglePrinterEcho();
   EXPECT_TRUE(console.printerEcho());
@@ -96,17 +101,18 @@ TEST(ConsoleEcho, EchoesTheTextAndLineEndsButNotTheWrapOfAFullRow) {
   console.lineEnd();
   console.writeBytes(std::string(81, 'w'));
   console.flush();
-  EXPECT_EQ(host.errorOutput(), "A\r\n\r\n" + std::string(81, 'w'));
+  EXPECT_EQ(host.terminal.errorOutput(), "A\r\n\r\n" + std::string(81, 'w'));
   console.togglePrinterEcho();
   EXPECT_FALSE(console.printerEcho());
   console.writeBytes("after");
   console.flush();
-  EXPECT_EQ(host.errorOutput(), "A\r\n\r\n" + std::string(81, 'w'));
+  EXPECT_EQ(host.terminal.errorOutput(), "A\r\n\r\n" + std::string(81, 'w'));
 }
 
 TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   FakeHost host;
-  Console console(asTerminal(host));
+  StreamWait wait;
+  Console console(asTerminal(host), wait);
   ASSERT_TRUE(console.startDrawing());
   console.locate(25, 1, {}, {}, {});
   console.writeBytes("status");
@@ -116,7 +122,7 @@ TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   EXPECT_TRUE(console.cursorVisible());
   EXPECT_EQ(console.cursorRow(), 3);
   EXPECT_EQ(console.cursorColumn(), 4);
-  const std::string output = host.output();
+  const std::string output = host.terminal.output();
   const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
   ASSERT_GE(output.size(), end.size());
   EXPECT_EQ(output.substr(output.size() - end.size()), end);

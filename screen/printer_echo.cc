@@ -7,7 +7,8 @@ namespace kelpod3 {
 
 using namespace control;
 
-PrinterEcho::PrinterEcho(Host& host) : host_(host), utf8_(host.utf8Locale()) {}
+PrinterEcho::PrinterEcho(Host& host, StreamWait& wait)
+    : host_(host), wait_(wait), utf8_(host.terminal.utf8Locale()) {}
 
 void PrinterEcho::toggle() {
   on_ = !on_;
@@ -17,7 +18,8 @@ void PrinterEcho::toggle() {
 // What standard error does not take is lost: there is nowhere to tell it.
 void PrinterEcho::writeOut() {
   if (buffer_.empty()) return;
-  const HostResult<std::size_t> written = host_.writeErrorOutput(buffer_.data(), buffer_.size());
+  const HostResult<std::size_t> written =
+      host_.terminal.writeErrorOutput(buffer_.data(), buffer_.size(), wait_);
   if (written.status == HostStatus::Interrupted) {
     buffer_.erase(0, written.value);
     return;

@@ -16,7 +16,8 @@ namespace kelpod3 {
 // at least 8 KiB, when it is switched off, and by writeOut.
 class PrinterEcho {
  public:
-  explicit PrinterEcho(Host& host);
+  // Standard error waits as `wait` says.
+  PrinterEcho(Host& host, StreamWait& wait);
 
   void toggle();
   bool on() const { return on_; }
@@ -36,6 +37,7 @@ class PrinterEcho {
   void appendLineEnd();
 
   Host& host_;
+  StreamWait& wait_;
   const bool utf8_;
   bool on_ = false;
   std::string buffer_;  // echo not written yet

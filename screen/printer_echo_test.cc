@@ -13,8 +13,9 @@ TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakeHost host;
-    host.setUtf8Locale(utf8);
-    PrinterEcho echo(host);
+    StreamWait wait;
+    host.terminal.setUtf8Locale(utf8);
+    PrinterEcho echo(host, wait);
     echo.write("off");
     echo.lineEnd();
     EXPECT_FALSE(echo.on());
@@ -22,28 +23,29 @@ TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
     EXPECT_TRUE(echo.on());
     echo.write("A\x1b\xC9\t\x07\f\r\n");
     echo.lineEnd();
-    EXPECT_EQ(host.errorOutput(), "");
+    EXPECT_EQ(host.terminal.errorOutput(), "");
     echo.writeOut();
     const std::string expected = utf8 ? "A←╔\t\x07\f\r\n\r\n\r\n" : "A<+\t\x07\f\r\n\r\n\r\n";
-    EXPECT_EQ(host.errorOutput(), expected);
+    EXPECT_EQ(host.terminal.errorOutput(), expected);
     echo.write("kept");
     echo.toggle();  // switching it off writes out what it kept
-    EXPECT_EQ(host.errorOutput(), expected + "kept");
+    EXPECT_EQ(host.terminal.errorOutput(), expected + "kept");
     echo.write("after");
     echo.writeOut();
-    EXPECT_EQ(host.errorOutput(), expected + "kept");
+    EXPECT_EQ(host.terminal.errorOutput(), expected + "kept");
   }
 }
 
 // The echo is written in blocks, not a write for every line.
 TEST(PrinterEchoCostTest, IsWrittenOutOnceABlockIsFull) {
   FakeHost host;
-  PrinterEcho echo(host);
+  StreamWait wait;
+  PrinterEcho echo(host, wait);
   echo.toggle();
   echo.write(std::string(8191, 'e'));
-  EXPECT_EQ(host.errorOutput(), "");
+  EXPECT_EQ(host.terminal.errorOutput(), "");
   echo.lineEnd();
-  EXPECT_EQ(host.errorOutput(), std::string(8191, 'e') + "\r\n");
+  EXPECT_EQ(host.terminal.errorOutput(), std::string(8191, 'e') + "\r\n");
 }
 
 }  // namespace

@@ -25,15 +25,15 @@ std::string framedRow(char left, char fill, char right) {
 }
 
 FakeHost& prepared(FakeHost& host, bool terminal) {
-  host.setTerminal(StdStream::Output, terminal);
-  host.addFile("/IN.TXT", "input\r\n");
+  host.terminal.setTerminal(StdStream::Output, terminal);
+  host.files.addFile("/IN.TXT", "input\r\n");
   return host;
 }
 
 // The printer with a console (drawn on a terminal, or redirected), channel
 // 2 open for output on C:\OUT.TXT and channel 1 open for input.
 struct Printing {
-  explicit Printing(bool terminal = true) : console(prepared(host, terminal)) {
+  explicit Printing(bool terminal = true) : console(prepared(host, terminal), wait) {
     channels.openInput(1, "C:\\IN.TXT");
     channels.openOutput(2, "C:\\OUT.TXT");
   }
@@ -53,7 +53,7 @@ struct Printing {
   }
   std::string file() {
     channels.closeAll();
-    return host.contents("/OUT.TXT").value_or("(none)");
+    return host.files.contents("/OUT.TXT").value_or("(none)");
   }
   std::string row(int number) const {
     std::string bytes;
@@ -62,8 +62,9 @@ struct Printing {
   }
 
   FakeHost host;
+  StreamWait wait;
   Console console;
-  Channels channels{host};
+  Channels channels{host, wait};
   Printer printer{console, channels};
 };
 
@@ -232,8 +233,8 @@ TEST(PrinterChannel, EveryOperationChecksTheTargetBeforeWriting) {
                 }),
                 c.error);
       EXPECT_EQ(printing.file(), "");
-      EXPECT_EQ(printing.host.contents("/IN.TXT"), "input\r\n");
-      EXPECT_EQ(printing.host.contents("/CLOSED.TXT"), "");
+      EXPECT_EQ(printing.host.files.contents("/IN.TXT"), "input\r\n");
+      EXPECT_EQ(printing.host.files.contents("/CLOSED.TXT"), "");
     }
   }
 }
@@ -241,7 +242,7 @@ TEST(PrinterChannel, EveryOperationChecksTheTargetBeforeWriting) {
 TEST(PrinterChannel, ARefusedWriteLeavesTheColumnAtTheBytesThatReachedTheChannel) {
   Printing printing;
   printing.printer.printText(kFile, Text(std::string(100, 'x')));
-  printing.host.faults.write = {HostStatus::AccessDenied, 0};
+  printing.host.files.faults.write = {HostStatus::AccessDenied, 0};
   EXPECT_EQ(raisedError([&] { printing.printer.printText(kFile, Text(std::string(500, 'y'))); }),
             75);
   EXPECT_EQ(printing.column(kFile), 512 % 256);
@@ -260,8 +261,9 @@ TEST(PrinterRedirected, KeepsTheWidthOf80AndCountsBytesSinceTheLineEnd) {
   printing.printer.printText(kConsole, "g");
   printing.printer.tabTo(kConsole, 3);
   printing.console.flush();
-  EXPECT_EQ(printing.host.output(), std::string(78, 'a') + "\r\nbcd\r\n" + std::string(100, 'e') +
-                                        "\r\n    f\r\n" + std::string(100, 'e') + "\r\ng ");
+  EXPECT_EQ(printing.host.terminal.output(), std::string(78, 'a') + "\r\nbcd\r\n" +
+                                                 std::string(100, 'e') + "\r\n    f\r\n" +
+                                                 std::string(100, 'e') + "\r\ng ");
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ std::size_t lineEndIn(std::string_view bytes) {
 
 }  // namespace
 
-RedirectedOutput::RedirectedOutput(Host& host, Form form)
+RedirectedOutput::RedirectedOutput(Host& host, StreamWait& wait, Form form)
     : host_(host),
+      wait_(wait),
       glyphs_(form == Form::Glyphs),
-      utf8_(glyphs_ && host.utf8Locale()),
+      utf8_(glyphs_ && host.terminal.utf8Locale()),
       writeOutSize_(glyphs_ ? 1 : kBlockSize) {}
 
 void RedirectedOutput::write(std::string_view bytes) {
@@ -57,7 +58,8 @@ void RedirectedOutput::lineEnd() {
 
 void RedirectedOutput::writeOut() {
   if (buffer_.empty()) return;
-  const HostResult<std::size_t> written = host_.writeOutput(buffer_.data(), buffer_.size());
+  const HostResult<std::size_t> written =
+      host_.terminal.writeOutput(buffer_.data(), buffer_.size(), wait_);
   if (written.status == HostStatus::Interrupted) {
     buffer_.erase(0, written.value);
     return;

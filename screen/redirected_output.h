@@ -20,7 +20,8 @@ namespace kelpod3 {
 class RedirectedOutput {
  public:
   enum class Form { Bytes, Glyphs };
-  RedirectedOutput(Host& host, Form form);
+  // Standard output waits as `wait` says.
+  RedirectedOutput(Host& host, StreamWait& wait, Form form);
 
   void write(std::string_view bytes);
   void lineEnd();
@@ -46,6 +47,7 @@ class RedirectedOutput {
   void noteLoss(HostStatus status, std::size_t bytes);
 
   Host& host_;
+  StreamWait& wait_;
   const bool glyphs_;
   const bool utf8_;
   // The size of the buffer that is written out: a block, or on a terminal

@@ -11,7 +11,8 @@ namespace {
 
 TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
   FakeHost host;
-  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
+  StreamWait wait;
+  RedirectedOutput output(host, wait, RedirectedOutput::Form::Bytes);
   output.write("ab\rc\nd\x1b\xCD\t\x07\f");
   EXPECT_EQ(output.column(), 6);
   output.lineEnd();
@@ -20,14 +21,16 @@ TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
   EXPECT_EQ(output.column(), 100);
   output.write("\r\n");
   EXPECT_EQ(output.column(), 0);
-  EXPECT_EQ(host.output(), "");
+  EXPECT_EQ(host.terminal.output(), "");
   output.writeOut();
-  EXPECT_EQ(host.output(), "ab\r\nc\r\nd\x1b\xCD\t\x07\f\r\n" + std::string(100, 'x') + "\r\n\r\n");
+  EXPECT_EQ(host.terminal.output(),
+            "ab\r\nc\r\nd\x1b\xCD\t\x07\f\r\n" + std::string(100, 'x') + "\r\n\r\n");
 }
 
 TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
   FakeHost host;
-  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
+  StreamWait wait;
+  RedirectedOutput output(host, wait, RedirectedOutput::Form::Bytes);
   for (int piece = 0; piece < 70; ++piece) output.write(std::string(1000, 'x'));
   EXPECT_EQ(output.column(), 65535);
   output.write("\n");
@@ -37,7 +40,8 @@ TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
 // Standard output is written in buffered blocks, not a write for every line.
 TEST(RedirectedOutputCostTest, IsWrittenInBlocks) {
   FakeHost host;
-  RedirectedOutput output(host, RedirectedOutput::Form::Bytes);
+  StreamWait wait;
+  RedirectedOutput output(host, wait, RedirectedOutput::Form::Bytes);
   for (int line = 0; line < 10000; ++line) {
     output.write("FileArea ");
     output.write("X");
@@ -45,7 +49,7 @@ TEST(RedirectedOutputCostTest, IsWrittenInBlocks) {
   }
   EXPECT_GT(host.terminal.outputWrites(), 0) << "nothing written before writeOut";
   output.writeOut();
-  EXPECT_EQ(host.output().size(), 10000u * 12);
+  EXPECT_EQ(host.terminal.output().size(), 10000u * 12);
   EXPECT_LT(host.terminal.outputWrites(), 20);
 }
 

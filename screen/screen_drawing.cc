@@ -2,8 +2,8 @@
 
 namespace kelpod3 {
 
-ScreenDrawing::ScreenDrawing(Host& host, const ScreenModel& screen)
-    : host_(host), screen_(screen), view_(host) {}
+ScreenDrawing::ScreenDrawing(Host& host, StreamWait& wait, const ScreenModel& screen)
+    : host_(host), screen_(screen), view_(host, wait) {}
 
 ScreenDrawing::~ScreenDrawing() {
   stop();
@@ -12,8 +12,8 @@ ScreenDrawing::~ScreenDrawing() {
 bool ScreenDrawing::start() {
   if (started_) return true;
   started_ = true;
-  wake_ = host_.newWakeup();
-  const HostResult<ThreadHandle> started = host_.startThread([this] { drawWhenQuiet(); });
+  wake_ = host_.clock.newWakeup();
+  const HostResult<ThreadHandle> started = host_.clock.startThread([this] { drawWhenQuiet(); });
   if (started.ok()) thread_ = started.value;
   return started.ok();
 }
@@ -35,7 +35,7 @@ void ScreenDrawing::stop() {
   }
   if (!thread_) return;
   wake_->wake();
-  host_.joinThread(*thread_);
+  host_.clock.joinThread(*thread_);
   thread_.reset();
 }
 

@@ -21,7 +21,8 @@ namespace kelpod3 {
 // by start (through the host) and ends with stop or the destruction.
 class ScreenDrawing {
  public:
-  ScreenDrawing(Host& host, const ScreenModel& screen);
+  // The terminal's output waits as `wait` says.
+  ScreenDrawing(Host& host, StreamWait& wait, const ScreenModel& screen);
   ~ScreenDrawing();
   ScreenDrawing(const ScreenDrawing&) = delete;
   ScreenDrawing& operator=(const ScreenDrawing&) = delete;

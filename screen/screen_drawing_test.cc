@@ -19,7 +19,7 @@ std::string drawing(const std::string& cells) {
 struct Drawn {
   Drawn() {
     write("a");
-    host.clearOutput();
+    host.terminal.clearOutput();
   }
 
   void write(std::string_view text) {
@@ -32,8 +32,9 @@ struct Drawn {
   }
 
   FakeHost host;
+  StreamWait wait;
   ScreenModel screen;
-  ScreenDrawing drawing{host, screen};
+  ScreenDrawing drawing{host, wait, screen};
 };
 
 // The program waits (for a slow input, say) right after a change that came
@@ -44,11 +45,11 @@ TEST(ScreenDrawing, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
   ASSERT_TRUE(drawn.drawing.start());
   drawn.write("b");
   drawn.after(0);
-  EXPECT_EQ(drawn.host.output(), "");
+  EXPECT_EQ(drawn.host.terminal.output(), "");
   drawn.after(TerminalView::kDrawIntervalMicros - 1);
-  EXPECT_EQ(drawn.host.output(), "") << "drawn before the screen was quiet long enough";
+  EXPECT_EQ(drawn.host.terminal.output(), "") << "drawn before the screen was quiet long enough";
   drawn.after(1);
-  EXPECT_EQ(drawn.host.output(), drawing("b"));
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
@@ -57,9 +58,9 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
   drawn.write("b");
   drawn.drawing.stop();
   drawn.after(TerminalView::kDrawIntervalMicros);
-  EXPECT_EQ(drawn.host.output(), "");
+  EXPECT_EQ(drawn.host.terminal.output(), "");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.output(), drawing("b"));
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
@@ -68,7 +69,7 @@ TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
   EXPECT_FALSE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.output(), drawing("b"));
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
 }
 
 TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
@@ -76,11 +77,11 @@ TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
   drawn.write("\a\a");
   drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
   drawn.write("c");
-  EXPECT_EQ(drawn.host.output(), drawing("c\a"));
-  drawn.host.clearOutput();
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("c\a"));
+  drawn.host.terminal.clearOutput();
   drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
   drawn.write("d");
-  EXPECT_EQ(drawn.host.output(), drawing("d"));
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("d"));
 }
 
 TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
@@ -89,7 +90,7 @@ TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
   EXPECT_EQ(
       raisedError([&] { drawn.drawing.change([&] { drawn.screen.locate(26, 1, 1, {}, {}); }); }),
       5);
-  EXPECT_EQ(drawn.host.output(), drawing("\x1b[?25h"));
+  EXPECT_EQ(drawn.host.terminal.output(), drawing("\x1b[?25h"));
 }
 
 }  // namespace

@@ -36,22 +36,23 @@ void appendNumber(std::string& out, int value) {
 
 }  // namespace
 
-TerminalView::TerminalView(Host& host) : host_(host), utf8_(host.utf8Locale()) {}
+TerminalView::TerminalView(Host& host, StreamWait& wait)
+    : host_(host), wait_(wait), utf8_(host.terminal.utf8Locale()) {}
 
 void TerminalView::changed(const ScreenCells& cells, ScreenCursor cursor) {
   pending_ = true;
-  lastChangeMicros_ = host_.monotonicMicros();
+  lastChangeMicros_ = host_.clock.monotonicMicros();
   if (!started_ || lastChangeMicros_ - lastDrawMicros_ >= kDrawIntervalMicros) draw(cells, cursor);
 }
 
 void TerminalView::drawIfQuiet(const ScreenCells& cells, ScreenCursor cursor) {
-  if (pending_ && host_.monotonicMicros() - lastChangeMicros_ >= kDrawIntervalMicros) {
+  if (pending_ && host_.clock.monotonicMicros() - lastChangeMicros_ >= kDrawIntervalMicros) {
     draw(cells, cursor);
   }
 }
 
 void TerminalView::flush(const ScreenCells& cells, ScreenCursor cursor) {
-  if (pending_ || (started_ && !sameSize(host_.terminalSize(), size_))) {
+  if (pending_ || (started_ && !sameSize(host_.terminal.size(), size_))) {
     draw(cells, cursor);
   }
 }
@@ -95,7 +96,7 @@ void TerminalView::draw(const ScreenCells& cells, ScreenCursor cursor) {
 }
 
 void TerminalView::compose(const ScreenCells& cells, ScreenCursor cursor) {
-  TerminalSize size = host_.terminalSize();
+  TerminalSize size = host_.terminal.size();
   if (!started_ || !sameSize(size, size_)) startScreen(size);
   followPrintPosition(cursor.row);
   drawCells(cells);
@@ -104,7 +105,7 @@ void TerminalView::compose(const ScreenCells& cells, ScreenCursor cursor) {
   if (bellPending_) out_ += '\a';
   bellPending_ = false;
   pending_ = false;
-  lastDrawMicros_ = host_.monotonicMicros();
+  lastDrawMicros_ = host_.clock.monotonicMicros();
 }
 
 // The first time, as many line ends as the terminal has rows, from wherever
@@ -208,7 +209,7 @@ void TerminalView::moveTo(int row, int column) {
 
 void TerminalView::send() {
   if (out_.empty()) return;
-  host_.writeOutput(out_.data(), out_.size());
+  host_.terminal.writeOutput(out_.data(), out_.size(), wait_);
   out_.clear();
 }
 

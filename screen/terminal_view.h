@@ -29,7 +29,8 @@ class TerminalView {
   // changes; flush and restore draw at once.
   static constexpr std::int64_t kDrawIntervalMicros = 30'000;
 
-  explicit TerminalView(Host& host);
+  // The terminal's output waits as `wait` says.
+  TerminalView(Host& host, StreamWait& wait);
 
   // The screen changed: draws it when the last drawing is at least the
   // interval old, else leaves it for a later drawing.
@@ -75,6 +76,7 @@ class TerminalView {
   int visibleColumns() const;
 
   Host& host_;
+  StreamWait& wait_;
   const bool utf8_;
   bool started_ = false;      // the terminal shows the screen
   bool everStarted_ = false;  // the terminal's old text went into its scrollback

@@ -156,19 +156,20 @@ ScreenCells everyByte() {
 }
 
 FakeHost& asTerminal(FakeHost& host, bool utf8 = true) {
-  host.setTerminal(StdStream::Output, true);
-  host.setUtf8Locale(utf8);
+  host.terminal.setTerminal(StdStream::Output, true);
+  host.terminal.setUtf8Locale(utf8);
   return host;
 }
 
 struct DrawnConsole {
   FakeHost host;
-  Console console{asTerminal(host)};
+  StreamWait wait;
+  Console console{asTerminal(host), wait};
 
   Terminal drawn() {
     console.flush();
     Terminal terminal(25, 80, true);
-    terminal.feed(host.output());
+    terminal.feed(host.terminal.output());
     return terminal;
   }
 };
@@ -177,11 +178,12 @@ TEST(TerminalView, DrawsEveryByteAsItsGlyphAndOnlyPlainCharacters) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakeHost host;
-    TerminalView view(asTerminal(host, utf8));
+    StreamWait wait;
+    TerminalView view(asTerminal(host, utf8), wait);
     ScreenCells cells = everyByte();
     view.changed(cells, ScreenCursor{});
     Terminal terminal(25, 80, utf8);
-    terminal.feed(host.output());
+    terminal.feed(host.terminal.output());
     EXPECT_EQ(terminal.clears, 1);
     EXPECT_FALSE(terminal.cursorShown);
     EXPECT_TRUE(terminal.wrap);  // off only while a drawing draws
@@ -220,8 +222,8 @@ TEST(TerminalView, PrintedTextNeverDrivesTheTerminal) {
       "\x1b[31mred\x1b]0;title\a\x9b"
       "2J\x0e");
   Terminal terminal = screen.drawn();
-  EXPECT_EQ(screen.host.output().find("\x1b[31m"), std::string::npos);
-  EXPECT_EQ(screen.host.output().find("\x1b]"), std::string::npos);
+  EXPECT_EQ(screen.host.terminal.output().find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(screen.host.terminal.output().find("\x1b]"), std::string::npos);
   EXPECT_EQ(terminal.glyph(1, 1), "←");
   EXPECT_EQ(terminal.glyph(1, 3), "3");
   EXPECT_EQ(terminal.glyph(1, 18), "¢");  // 0x9B
@@ -234,7 +236,7 @@ TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
   DrawnConsole screen;
   screen.console.writeBytes("title");
   screen.drawn();
-  screen.host.clearOutput();
+  screen.host.terminal.clearOutput();
 
   screen.console.locate(3, 5, {}, {}, {});
   screen.console.writeBytes("X");
@@ -243,16 +245,17 @@ TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
   screen.console.locate(1, 1, {}, {}, {});
   screen.console.writeBytes("tIt");  // only the second cell differs
   screen.console.flush();
-  EXPECT_EQ(screen.host.output(), drawing("\x1b[1;2HI\x1b[3;5HX\x1b[4;1Hab"));
+  EXPECT_EQ(screen.host.terminal.output(), drawing("\x1b[1;2HI\x1b[3;5HX\x1b[4;1Hab"));
 
-  screen.host.clearOutput();
+  screen.host.terminal.clearOutput();
   screen.console.flush();
-  EXPECT_EQ(screen.host.output(), "");
+  EXPECT_EQ(screen.host.terminal.output(), "");
 }
 
 TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   FakeHost host;
-  TerminalView view(asTerminal(host));
+  StreamWait wait;
+  TerminalView view(asTerminal(host), wait);
   ScreenCells cells;
   for (auto& row : cells) row.fill(' ');
   auto change = [&](int column, char byte) {
@@ -260,39 +263,39 @@ TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
     view.changed(cells, ScreenCursor{});
   };
   change(1, 'a');
-  EXPECT_NE(host.output(), "");  // the first change clears and draws at once
-  host.clearOutput();
+  EXPECT_NE(host.terminal.output(), "");  // the first change clears and draws at once
+  host.terminal.clearOutput();
 
   change(2, 'b');
   view.drawIfQuiet(cells, ScreenCursor{});
-  EXPECT_EQ(host.output(), "");
-  host.advanceClock(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(host.terminal.output(), "");
+  host.clock.advance(TerminalView::kDrawIntervalMicros);
   view.drawIfQuiet(cells, ScreenCursor{});
-  EXPECT_EQ(host.output(), drawing("b"));
+  EXPECT_EQ(host.terminal.output(), drawing("b"));
 
-  host.clearOutput();
+  host.terminal.clearOutput();
   change(3, 'c');
-  EXPECT_EQ(host.output(), "");
-  host.advanceClock(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(host.terminal.output(), "");
+  host.clock.advance(TerminalView::kDrawIntervalMicros);
   change(4, 'd');
-  EXPECT_EQ(host.output(), drawing("cd"));
+  EXPECT_EQ(host.terminal.output(), drawing("cd"));
 
-  host.clearOutput();
+  host.terminal.clearOutput();
   change(5, 'e');
-  host.advanceClock(TerminalView::kDrawIntervalMicros - 1);
+  host.clock.advance(TerminalView::kDrawIntervalMicros - 1);
   change(6, 'f');
-  host.advanceClock(1);
+  host.clock.advance(1);
   view.drawIfQuiet(cells, ScreenCursor{});  // the last change is still new
-  EXPECT_EQ(host.output(), "");
+  EXPECT_EQ(host.terminal.output(), "");
   view.flush(cells, ScreenCursor{});
-  EXPECT_EQ(host.output(), drawing("ef"));
+  EXPECT_EQ(host.terminal.output(), drawing("ef"));
 }
 
 TEST(TerminalView, NothingIsSentBeforeTheFirstChange) {
   DrawnConsole screen;
   screen.console.flush();
   screen.console.restore();
-  EXPECT_EQ(screen.host.output(), "");
+  EXPECT_EQ(screen.host.terminal.output(), "");
 }
 
 TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPosition) {
@@ -303,12 +306,13 @@ TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPositi
   for (const Case& c : {Case{1, 1}, Case{10, 1}, Case{11, 2}, Case{25, 16}}) {
     SCOPED_TRACE(c.cursorRow);
     FakeHost host;
-    host.setTerminalSize({40, 10});
-    TerminalView view(asTerminal(host));
+    StreamWait wait;
+    host.terminal.setSize({40, 10});
+    TerminalView view(asTerminal(host), wait);
     ScreenCells cells = everyByte();
     view.changed(cells, ScreenCursor{c.cursorRow, 81, true});
     Terminal small(10, 40, true);
-    small.feed(host.output());
+    small.feed(host.terminal.output());
     for (int row = 1; row <= 10; ++row) {
       for (int column = 1; column <= 40; ++column) {
         ASSERT_EQ(small.glyph(row, column), glyphFor(cells[c.firstRow + row - 2][column - 1], true))
@@ -322,16 +326,17 @@ TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPositi
 
 TEST(TerminalView, ShowsTheTopLeftOfALargeTerminalAndRedrawsWhenTheSizeChanges) {
   FakeHost host;
-  host.setTerminalSize({40, 10});
-  TerminalView view(asTerminal(host));
+  StreamWait wait;
+  host.terminal.setSize({40, 10});
+  TerminalView view(asTerminal(host), wait);
   ScreenCells cells = everyByte();
   view.changed(cells, ScreenCursor{25, 1, false});
 
-  host.clearOutput();
-  host.setTerminalSize({100, 30});
+  host.terminal.clearOutput();
+  host.terminal.setSize({100, 30});
   view.flush(cells, ScreenCursor{25, 1, false});
   Terminal large(30, 100, true);
-  large.feed(host.output());
+  large.feed(host.terminal.output());
   EXPECT_EQ(large.clears, 1);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -380,13 +385,13 @@ TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWa
     if (c.printRow != 0) screen.console.locate(c.printRow, 1, {}, {}, {});
     screen.console.restore();
     Terminal terminal(25, 80, true);
-    terminal.feed(screen.host.output());
+    terminal.feed(screen.host.terminal.output());
     EXPECT_EQ(terminal.row, c.row);
     EXPECT_EQ(terminal.column, 1);
     EXPECT_TRUE(terminal.cursorShown);
     EXPECT_TRUE(terminal.wrap);
     EXPECT_EQ(terminal.glyph(25, 1), " ");
-    EXPECT_TRUE(screen.host.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
+    EXPECT_TRUE(screen.host.terminal.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
   }
 }
 
@@ -394,13 +399,14 @@ TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWa
 // below it.
 TEST(TerminalView, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
   FakeHost host;
-  host.setTerminalSize({80, 10});
-  Console console(asTerminal(host));
+  StreamWait wait;
+  host.terminal.setSize({80, 10});
+  Console console(asTerminal(host), wait);
   console.locate(10, 1, {}, {}, {});
   console.writeBytes("bottom");
   console.restore();
   Terminal terminal(10, 80, true);
-  terminal.feed(host.output());
+  terminal.feed(host.terminal.output());
   EXPECT_EQ(terminal.row, 10);
   EXPECT_EQ(terminal.column, 1);
   EXPECT_EQ(terminal.text(9), "bottom");
@@ -423,16 +429,16 @@ TEST(TerminalView, TheFirstDrawingKeepsWhatTheTerminalShowedInItsScrollback) {
     DrawnConsole screen;
     screen.console.writeBytes("title");
     screen.console.flush();
-    terminal.feed(screen.host.output());
+    terminal.feed(screen.host.terminal.output());
     EXPECT_EQ(terminal.scrollback, expected);
     EXPECT_EQ(terminal.text(1), "title");
     for (int row = 2; row <= 25; ++row) ASSERT_EQ(terminal.text(row), "") << row;
 
-    screen.host.clearOutput();
+    screen.host.terminal.clearOutput();
     screen.console.clearScreen();
     screen.console.writeBytes("again");
     screen.console.flush();
-    terminal.feed(screen.host.output());
+    terminal.feed(screen.host.terminal.output());
     EXPECT_EQ(terminal.scrollback, expected) << "a later clear scrolled the terminal";
   }
 }
@@ -449,8 +455,9 @@ TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
        {Case{{80, 25}, mark}, Case{{100, 40}, mark}, Case{{20, 10}, mark.substr(0, 20)}}) {
     SCOPED_TRACE(c.size.rows);
     FakeHost host;
-    host.setTerminalSize(c.size);
-    Console console(asTerminal(host));
+    StreamWait wait;
+    host.terminal.setSize(c.size);
+    Console console(asTerminal(host), wait);
     const int lastRow = std::min(c.size.rows, 25);
     console.locate(lastRow, 1, {}, {}, {});
     console.writeBytes("below the mark, and on");
@@ -458,20 +465,20 @@ TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
     console.writeBytes("title");
     console.flush();
     Terminal terminal(c.size.rows, c.size.columns, true);
-    terminal.feed(host.output());
+    terminal.feed(host.terminal.output());
     const std::string modelRow = terminal.text(lastRow);
 
-    host.clearOutput();
+    host.terminal.clearOutput();
     console.showPaused(true);
-    terminal.feed(host.output());
+    terminal.feed(host.terminal.output());
     EXPECT_EQ(terminal.text(lastRow), c.mark);
     EXPECT_EQ(terminal.text(1), "title");
     EXPECT_EQ(console.cell(lastRow, 1), 'b') << "the mark changed the model";
     EXPECT_FALSE(terminal.cursorShown);
 
-    host.clearOutput();
+    host.terminal.clearOutput();
     console.showPaused(false);
-    terminal.feed(host.output());
+    terminal.feed(host.terminal.output());
     EXPECT_EQ(terminal.text(lastRow), modelRow);
   }
 }
@@ -480,16 +487,17 @@ TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
 // screen is drawn anew on a cleared terminal.
 TEST(TerminalView, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
   FakeHost host;
-  TerminalView view(asTerminal(host));
+  StreamWait wait;
+  TerminalView view(asTerminal(host), wait);
   const ScreenCells cells = everyByte();
   view.changed(cells, ScreenCursor{});
   Terminal terminal(25, 80, true);
-  terminal.feed(host.output());
+  terminal.feed(host.terminal.output());
   terminal.feed("\x1b[24;1H[1]+  Stopped\r\n$ fg\r\n");
-  host.clearOutput();
+  host.terminal.clearOutput();
   view.redrawAll();
   view.flush(cells, ScreenCursor{});
-  terminal.feed(host.output());
+  terminal.feed(host.terminal.output());
   EXPECT_EQ(terminal.clears, 2);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
