@@ -24,6 +24,7 @@ constexpr std::string_view kRuledBytes("\0\x1a", 2);
 
 // The length of the run at the start of `bytes` that holds none of `stops`.
 std::size_t runBefore(std::string_view bytes, std::string_view stops) {
+  if (bytes.empty()) return 0;  // an empty view may point nowhere
   std::size_t length = bytes.size();
   for (const char stop : stops) {
     if (const void* found = std::memchr(bytes.data(), stop, length)) {
@@ -31,6 +32,11 @@ std::size_t runBefore(std::string_view bytes, std::string_view stops) {
     }
   }
   return length;
+}
+
+// The run at the start of `bytes` that holds none of `stops`.
+std::string_view runBeforeView(std::string_view bytes, std::string_view stops) {
+  return bytes.substr(0, runBefore(bytes, stops));
 }
 
 int skipSpaces(ByteSource& source) {
@@ -73,6 +79,18 @@ Text TextReader::readItem(ByteSource& source) {
 }
 
 Text TextReader::readLine(ByteSource& source) {
+  // The common line lies whole among the waiting bytes, with its CR LF and
+  // no LF or ruled byte before them: it is passed, then made from them
+  // without a copy (the bytes stay until the next refill).
+  const std::string_view waiting = source.waiting();
+  const std::string_view upToLimit = waiting.substr(0, kMaxLength - 1);
+  const std::size_t length = runBefore(runBeforeView(upToLimit, "\r\n"), kRuledBytes);
+  if (length + 1 < waiting.size() && waiting[length] == kReturn &&
+      waiting[length + 1] == kLineFeed) {
+    source.skip(length + 2);
+    source.passLineEnd();
+    return Text(waiting.substr(0, length));
+  }
   value_.clear();
   collectLine(source);
   return Text(value_);
