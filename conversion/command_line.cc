@@ -40,7 +40,7 @@ std::string helpText() {
          "  0         normal end\n"
          "  1         this text or the version could not be written\n"
          "  2         usage error\n"
-         "  3         the working directory lies outside drive C:\n"
+         "  3         the working directory was removed or lies outside drive C:\n"
          "  4         normal end, but limits of the host kept file lists from being\n"
          "            opened (see the notes on standard error)\n"
          "  5 to 76   the number of the error in the fatal report\n"

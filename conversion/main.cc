@@ -16,9 +16,10 @@
 
 namespace {
 
-// The status of a start-up that the drive setting refuses; no run-time error
+// The status of a start-up without a current directory on drive C: (the
+// working directory was removed, or lies outside C:); no run-time error
 // has this number.
-constexpr int kOutsideDriveCStatus = 3;
+constexpr int kNoCurrentDirectoryStatus = 3;
 
 constexpr char kNoMemoryToStart[] = "KELPOD3 cannot start: not enough memory.\n";
 
@@ -49,9 +50,9 @@ int convert(kelpod3::Host& host) {
     return kelpod3::runToEnd(
         runtime, [&driver] { driver.run(); },
         [&driver](const kelpod3::RunEnd& end) { driver.noteEnd(end); });
-  } catch (const kelpod3::OutsideDriveC& refusal) {
+  } catch (const kelpod3::NoCurrentDirectory& refusal) {
     writeError(host, "kelpod3: " + kelpod3::escapeControlBytes(refusal.what()) + "\n");
-    return kOutsideDriveCStatus;
+    return kNoCurrentDirectoryStatus;
   } catch (const std::bad_alloc&) {
     writeError(host, std::string_view(kNoMemoryToStart, sizeof kNoMemoryToStart - 1));
     return kelpod3::kInternalFailureStatus;

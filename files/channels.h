@@ -13,7 +13,7 @@
 // are files like any other, read and written one byte at a time, with no end
 // at byte 26. This host always offers file sharing, so no open raises 73.
 // The drive table is read from the environment when the table is made, which
-// throws OutsideDriveC when drive C: can have no current directory.
+// throws NoCurrentDirectory when drive C: can have no current directory.
 #pragma once
 
 #include <cstdint>

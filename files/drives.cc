@@ -105,14 +105,25 @@ std::optional<std::string> currentDirectoryBelow(Host& host, const std::string& 
   }
 }
 
+// The process's working directory, which must exist.
+std::string workingDirectory(Host& host) {
+  HostResult<std::string> working = host.files.currentDirectory();
+  if (working.ok()) return std::move(working.value);
+  throw NoCurrentDirectory(working.status == HostStatus::AccessDenied
+                               ? "the working directory cannot be found: a directory above it "
+                                 "refuses the search"
+                               : "the working directory cannot be found: it was removed");
+}
+
 Drives::Drive driveC(Host& host, std::vector<std::string>& notes) {
-  const std::string working = host.files.currentDirectory();
+  const std::string working = workingDirectory(host);
   const std::optional<DriveVariable> mapping = mappedRoot(host, Drives::kCurrentDrive, notes);
   if (!mapping) return Drives::Drive{"/", Drives::dosDirectory(working)};
   std::optional<std::string> current = currentDirectoryBelow(host, mapping->value, working);
   if (!current) {
-    throw OutsideDriveC("the working directory " + working + " lies outside drive C:, whose root " +
-                        mapping->name + " sets to " + mapping->value);
+    throw NoCurrentDirectory("the working directory " + working +
+                             " lies outside drive C:, whose root " + mapping->name + " sets to " +
+                             mapping->value);
   }
   return Drives::Drive{mapping->value, std::move(*current)};
 }

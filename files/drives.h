@@ -16,10 +16,10 @@
 
 namespace kelpod3 {
 
-// The working directory lies outside the root that KELPOD3_DRIVE_C gives
-// drive C:, so C: can have no current directory. what() is the message for
-// the user.
-class OutsideDriveC : public std::runtime_error {
+// Drive C: can have no current directory: the working directory cannot be
+// found (it was removed) or lies outside the root that KELPOD3_DRIVE_C gives
+// drive C:. what() is the message for the user.
+class NoCurrentDirectory : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -39,9 +39,9 @@ class Drives {
   // directory; any other value is left out with a note. C: is the host root
   // "/" unless mapped, and its current directory is the working directory
   // relative to C:'s root (found by the identity of the directories, so a
-  // root reached through a symbolic link counts); OutsideDriveC when the
-  // working directory is not inside it. Every other drive exists only when
-  // mapped, and its current directory is its root.
+  // root reached through a symbolic link counts); NoCurrentDirectory when
+  // the working directory cannot be found or is not inside it. Every other
+  // drive exists only when mapped, and its current directory is its root.
   static Drives fromHost(Host& host);
 
   explicit Drives(std::map<char, Drive> drives, std::vector<std::string> notes = {})

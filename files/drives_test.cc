@@ -25,6 +25,7 @@ TEST(DrivesTest, DriveCIsTheHostRootWithTheWorkingDirectoryInDosForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.workingDirectory);
     FakeHost host;
+    host.files.addDirectory(c.workingDirectory);
     host.files.setCurrentDirectory(c.workingDirectory);
     const Drives drives = Drives::fromHost(host);
     EXPECT_EQ(drives.currentDrive(), 'C');
@@ -36,6 +37,7 @@ TEST(DrivesTest, DriveCIsTheHostRootWithTheWorkingDirectoryInDosForm) {
 
 TEST(DrivesTest, OtherDrivesComeOnlyFromTheirVariables) {
   FakeHost host;
+  host.files.addDirectory("/home/sysop");
   host.files.setCurrentDirectory("/home/sysop");
   for (const char* root : {"/srv/dos", "/mnt/floppy"}) host.files.addDirectory(root);
   host.environment.set("KELPOD3_DRIVE_D", "/srv/dos/");
@@ -99,10 +101,28 @@ TEST(DrivesTest, AWorkingDirectoryOutsideAMappedDriveCIsRefused) {
     try {
       Drives::fromHost(host);
       ADD_FAILURE() << "no refusal";
-    } catch (const OutsideDriveC& refusal) {
+    } catch (const NoCurrentDirectory& refusal) {
       EXPECT_EQ(std::string(refusal.what()),
                 "the working directory /home/sysopx lies outside drive C:, whose root " +
                     std::string(name) + " sets to /home/sysop");
+    }
+  }
+}
+
+TEST(DrivesTest, ARemovedWorkingDirectoryIsRefused) {
+  for (const char* mapping : {"", "/home"}) {
+    SCOPED_TRACE(mapping);
+    FakeHost host;
+    host.files.addDirectory("/home/sysop/bbs");
+    host.files.setCurrentDirectory("/home/sysop/bbs");
+    host.files.remove("/home/sysop/bbs");
+    host.environment.set("KELPOD3_DRIVE_C", mapping);
+    try {
+      Drives::fromHost(host);
+      ADD_FAILURE() << "no refusal";
+    } catch (const NoCurrentDirectory& refusal) {
+      EXPECT_EQ(std::string(refusal.what()),
+                "the working directory cannot be found: it was removed");
     }
   }
 }

@@ -474,9 +474,12 @@ int FakeFileSystem::handleLimit() {
   return maxHandles;
 }
 
-std::string FakeFileSystem::currentDirectory() {
+// A working directory that was removed after it was set is gone.
+HostResult<std::string> FakeFileSystem::currentDirectory() {
   std::lock_guard lock(mutex_);
-  return currentDirectory_;
+  const Resolution found = resolve(currentDirectory_, true);
+  if (!found.node || found.node->kind != NodeKind::Directory) return {HostStatus::NotFound};
+  return {HostStatus::Ok, currentDirectory_};
 }
 
 }  // namespace kelpod3

@@ -118,7 +118,7 @@ class FakeFileSystem : public FileSystem {
   HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
                                                      const std::string& path) override;
   int handleLimit() override;
-  std::string currentDirectory() override;
+  HostResult<std::string> currentDirectory() override;
 
  private:
   enum class NodeKind { File, Directory, CharacterDevice };

@@ -65,8 +65,10 @@ class FileSystem {
   // The most handles, of files and directories together, that the process
   // may hold open at once (the standard streams included).
   virtual int handleLimit() = 0;
-  // The working directory; "/" when it no longer exists.
-  virtual std::string currentDirectory() = 0;
+  // The working directory as an absolute path: NotFound when it no longer
+  // exists (it was removed), AccessDenied when a directory above it refuses
+  // the search.
+  virtual HostResult<std::string> currentDirectory() = 0;
 };
 
 }  // namespace kelpod3

@@ -276,11 +276,17 @@ int PosixFileSystem::handleLimit() {
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max()));
 }
 
-std::string PosixFileSystem::currentDirectory() {
+// A removed working directory is ENOENT; so is one that lies outside the
+// process's root, which older kernels gave as a path that is not absolute.
+HostResult<std::string> PosixFileSystem::currentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {
-    if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
-    if (errno != ERANGE) return "/";
+    if (getcwd(buffer.data(), buffer.size())) {
+      std::string path = buffer.c_str();
+      if (!path.starts_with('/')) return {HostStatus::NotFound};
+      return {HostStatus::Ok, std::move(path)};
+    }
+    if (errno != ERANGE) return {statusOf(errno)};
     buffer.resize(buffer.size() * 2);
   }
 }

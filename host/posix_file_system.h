@@ -34,7 +34,7 @@ class PosixFileSystem : public FileSystem {
   HostResult<std::vector<std::string>> listDirectory(DirectoryHandle base,
                                                      const std::string& path) override;
   int handleLimit() override;
-  std::string currentDirectory() override;
+  HostResult<std::string> currentDirectory() override;
 
  private:
   static constexpr std::size_t kDirectoryBufferSize = 32 * 1024;

@@ -28,6 +28,8 @@ HostStatus statusOf(int error) {
       return HostStatus::NameTooLong;
     case EIO:
       return HostStatus::IoError;
+    case ENOMEM:
+      return HostStatus::NoResources;
     case ENXIO:
     case ENODEV:
       return HostStatus::NoDevice;

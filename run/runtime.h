@@ -1,7 +1,7 @@
 // Everything a run of the program uses besides its own data: the host, the
 // console, the channels, the printer, the error trap, the keyboard watch, the
 // statement check that runs before every statement of the program, and the
-// notes. Making it reads the drive table (OutsideDriveC) and opens nothing.
+// notes. Making it reads the drive table (NoCurrentDirectory) and opens nothing.
 #pragma once
 
 #include "files/channels.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program at the boundary to its host's names: a new output reached
-# by a second name, directories that can be searched but not read, and
-# control bytes in the names and values that the notes quote.
+# by a second name, a working directory that was removed, directories that
+# can be searched but not read, and control bytes in the names and values
+# that the notes quote.
 #
 #   host_boundary_test.sh KELPOD3 CASE
 #
@@ -81,6 +82,45 @@ case_new_output_by_second_name() {
     fi
   done
   [[ -z $faults ]] || fail "a new output by a second name:$faults"
+}
+
+# ---- 3. A removed working directory starts nothing.
+
+# snapshot DIRECTORY: every name below DIRECTORY but the working directory
+# "gone", with its size and time.
+snapshot() {
+  find "$1" -mindepth 1 -path "$1/gone" -prune -o -printf '%p %s %T@\n' | sort
+}
+
+case_removed_working_directory() {
+  local root=$scratch/root
+  mkdir -p "$root/gone"
+  good_area_tree "$root" "$root/AREAS.BBS"
+  crlf 'D:\AREAS.BBS' AREA.OUT REQ.OUT >"$root/KELPOD3.CFG"
+  local before_root name
+  before_root=$(snapshot "$root")
+  # With C: unmapped the run could reach only the host's root: none of the
+  # files it writes may appear there.
+  for name in KELPOD3.LOG AREA.OUT REQ.OUT; do
+    [[ ! -e /$name ]] || skip "/$name exists already"
+  done
+  local mapping
+  # Drive C: as the host's root, and mapped onto a root above the directory.
+  for mapping in "" "KELPOD3_DRIVE_C=$root"; do
+    run_status=0
+    (cd "$root/gone" && rmdir "$root/gone" &&
+      exec env -i PATH="$PATH" KELPOD3_DRIVE_D="$root" $mapping timeout -k 1 10 "$kelpod3") \
+      >"$scratch/stdout" 2>"$scratch/stderr" || run_status=$?
+    mkdir "$root/gone"
+    ((run_status == 3)) || fail "${mapping:-C: unmapped}: status $run_status, expected 3: $(head -c 300 "$scratch/stderr")"
+    [[ ! -s $scratch/stdout ]] || fail "${mapping:-C: unmapped}: standard output: $(head -c 300 "$scratch/stdout")"
+    (($(wc -l <"$scratch/stderr") == 1)) && grep -aq '^kelpod3: .*working directory' "$scratch/stderr" ||
+      fail "${mapping:-C: unmapped}: not one note on the working directory: $(cat "$scratch/stderr")"
+    ! grep -aq 'lies outside' "$scratch/stderr" ||
+      fail "${mapping:-C: unmapped}: a removed directory told as one outside C:: $(cat "$scratch/stderr")"
+    [[ $(snapshot "$root") == "$before_root" && ! -e /KELPOD3.LOG && ! -e /AREA.OUT && ! -e /REQ.OUT ]] ||
+      fail "${mapping:-C: unmapped}: a file was created or changed"
+  done
 }
 
 # ---- 6. A directory that can be searched but not read.
