@@ -27,9 +27,16 @@ constexpr int kErrorFd = 2;
 // A pipe takes this many bytes at once whenever it is ready for writing.
 constexpr std::size_t kPipeChunk = PIPE_BUF;
 
-bool isRegularFile(int fd) {
+// Whether a write to `fd` may have to wait for a reader: every kind of file
+// but a regular file, a block device and the null device, which take every
+// write at once.
+bool mayStall(int fd) {
   struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (fstat(fd, &info) != 0) return true;
+  if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return false;
+  struct stat null {};
+  return !(S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           info.st_rdev == null.st_rdev);
 }
 
 }  // namespace
@@ -37,8 +44,8 @@ bool isRegularFile(int fd) {
 PosixTerminal::PosixTerminal(PosixStreamPoll& poll, PosixWakePipe& wakePipe)
     : poll_(poll),
       wakePipe_(wakePipe),
-      outputStream_(!isRegularFile(kOutputFd)),
-      errorStream_(!isRegularFile(kErrorFd)) {}
+      outputStream_(mayStall(kOutputFd)),
+      errorStream_(mayStall(kErrorFd)) {}
 
 PosixTerminal::~PosixTerminal() {
   if (savedModes_) setModesToRestoreOnFault(nullptr);

@@ -1,6 +1,7 @@
 // PosixTerminal: the Terminal of a Linux process. Standard output and
 // standard error stay in blocking mode, as other processes share them: when
-// one is no regular file (a stream) it is written when poll finds it ready, a
+// one may have a reader to wait for (a stream: anything but a regular file, a
+// block device or the null device) it is written when poll finds it ready, a
 // pipe's worth at a time, which a pipe takes without blocking. A key wait
 // polls standard input beside the wake-up pipe, which a signal or wakeKeyWait
 // writes to. Whether standard output and standard error are streams is read

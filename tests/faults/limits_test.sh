@@ -240,6 +240,34 @@ case_two_signals() {
 }
 
 # The area file is a FIFO whose reader opened it and never reads.
+# polls_with_output DESTINATION: the poll calls of a run whose standard
+# output goes to DESTINATION (a path, or "pipe" for a pipe to cat).
+polls_with_output() {
+  remove_outputs
+  local trace=$work/poll.trace
+  if [[ $1 == pipe ]]; then
+    run_program strace -f -qq -e trace=poll,ppoll -o "$trace" > >(cat >/dev/null)
+  else
+    run_program strace -f -qq -e trace=poll,ppoll -o "$trace" >"$1"
+  fi
+  ((run_status == 0)) || fail "the run to $1 ended with status $run_status"
+  grep -c 'poll(' "$trace" || true
+}
+
+# Standard output that takes every write at once (the null device, a file) is
+# written without a wait; a pipe is waited for before each write.
+case_null_output_without_waits() {
+  command -v strace >/dev/null || skip "strace is not installed"
+  use_tree 3000
+  local to_null to_file to_pipe
+  to_null=$(polls_with_output /dev/null)
+  to_file=$(polls_with_output "$work/stdout")
+  to_pipe=$(polls_with_output pipe)
+  ((to_pipe > 0)) || skip "strace sees no poll even for a pipe"
+  ((to_null == 0)) || fail "$to_null polls before writes to the null device"
+  ((to_file == 0)) || fail "$to_file polls before writes to a file"
+}
+
 case_stalled_area_fifo() {
   use_tree 3000
   complete_run
