@@ -232,7 +232,11 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
   holdHandle(above);
   HostResult<OpenedFile> opened =
       openBelow(above, belowPath(place->holder, place->component, belowRoom_));
-  if (opened.status != HostStatus::NotFound) return opened;
+  // Below a directory taken unlisted by its exact name, a path that is no
+  // directory may be one that is not there: the listing tells, as for lookUp.
+  const bool unverifiedNoDirectory =
+      opened.status == HostStatus::NoSuchDirectory && place->holderUnverified;
+  if (opened.status != HostStatus::NotFound && !unverifiedNoDirectory) return opened;
   const std::optional<Listing> listing = listAfresh(above, place->holder, place->holderUnverified);
   if (!listing) return {walkFailure_};
   if (!listing->listable()) return {HostStatus::AccessDenied};
