@@ -268,6 +268,13 @@ std::string FakeFileSystem::loggedPath(DirectoryHandle base, const std::string& 
   return joinPath(parts);
 }
 
+bool FakeFileSystem::tooLong(const std::string& path) const {
+  if (path.size() > longestPath) return true;
+  const std::deque<std::string> parts = components(path);
+  return std::any_of(parts.begin(), parts.end(),
+                     [&](const std::string& part) { return part.size() > longestName; });
+}
+
 bool FakeFileSystem::handleFree() const {
   return static_cast<int>(handles_.size() + directories_.size()) + kFirstHandle < maxHandles;
 }
@@ -295,7 +302,7 @@ HostResult<OpenedFile> FakeFileSystem::open(DirectoryHandle base, const std::str
   std::lock_guard lock(mutex_);
   if (!writing) ++(base == kWholePath ? log_.readingOpensByWholePath : log_.readingOpensFromHandle);
   if (faults.open.strikes()) return {faults.open.status};
-  if (path.size() > longestPath) return {HostStatus::NameTooLong};
+  if (tooLong(path)) return {HostStatus::NameTooLong};
   const std::optional<std::string> full = fromBase(base, path);
   if (!full) return {HostStatus::Other};
   if (!handleFree()) return {HostStatus::TooManyOpen};
@@ -331,6 +338,7 @@ FakeFileSystem::OpenFile* FakeFileSystem::openFile(FileHandle file) {
 HostStatus FakeFileSystem::createFile(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
   if (faults.create.strikes()) return faults.create.status;
+  if (tooLong(path)) return HostStatus::NameTooLong;
   if (!handleFree()) return HostStatus::TooManyOpen;
   const std::optional<std::string> full = fromBase(base, path);
   if (!full) return HostStatus::Other;
@@ -423,7 +431,7 @@ PathInfo FakeFileSystem::pathInfo(DirectoryHandle base, const std::string& path)
 
 FakeFileSystem::Resolution FakeFileSystem::directoryAt(DirectoryHandle base,
                                                        const std::string& path) const {
-  if (path.size() > longestPath) return {HostStatus::NameTooLong, {}, {}};
+  if (tooLong(path)) return {HostStatus::NameTooLong, {}, {}};
   const std::optional<std::string> full = fromBase(base, path);
   if (!full) return {HostStatus::Other, {}, {}};
   Resolution found = resolve(*full, true);

@@ -89,9 +89,10 @@ class FakeFileSystem : public FileSystem {
   // The most handles, the three standard streams included, open at once; an
   // open beyond it fails with TooManyOpen.
   int maxHandles = 1024;
-  // The longest path a call takes (from its base); a longer one fails with
-  // NameTooLong.
+  // The longest path a call takes (from its base), and the longest name of
+  // one component in it; a longer one fails with NameTooLong.
   std::size_t longestPath = 4095;
+  std::size_t longestName = 255;
 
   CallLog callLog() const;
   // Handles of files, and of directories, that are open.
@@ -160,6 +161,7 @@ class FakeFileSystem : public FileSystem {
   std::string loggedPath(DirectoryHandle base, const std::string& path) const;
   // The directory `path` from `base`, or why there is none.
   Resolution directoryAt(DirectoryHandle base, const std::string& path) const;
+  bool tooLong(const std::string& path) const;
   bool handleFree() const;
   FileHandle freeHandle() const;
   std::shared_ptr<Node> newNode(NodeKind kind);

@@ -75,29 +75,6 @@ TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
   EXPECT_EQ(host.files.createFile(kWholePath, "/loop1"), HostStatus::Other);
 }
 
-TEST(FakeHostTest, OpenFailuresTellTheirCause) {
-  FakeHost host;
-  host.files.addFile("/d/file", "x");
-  host.files.addFile("/d/locked", "x");
-  host.files.setLockedByOther("/d/locked");
-  struct Case {
-    const char* path;
-    HostStatus reading;
-    HostStatus writing;  // a read leaves a missing directory to the caller
-  } cases[] = {
-      {"/d/missing", HostStatus::NotFound, HostStatus::NotFound},
-      {"/nodir/file", HostStatus::NotFound, HostStatus::NoSuchDirectory},
-      {"/d/file/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
-      {"/d", HostStatus::IsDirectory, HostStatus::IsDirectory},
-      {"/d/locked", HostStatus::Locked, HostStatus::Locked},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(host.files.openForReading(kWholePath, c.path).status, c.reading) << c.path;
-    EXPECT_EQ(host.files.openForWriting(kWholePath, c.path).status, c.writing) << c.path;
-  }
-  EXPECT_EQ(host.files.openHandleCount(), 0);
-}
-
 TEST(FakeHostTest, DiskSpaceFaultGivesShortWrites) {
   FakeHost host;
   StreamWait wait;

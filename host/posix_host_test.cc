@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+#include "testing/locking_child.h"
 #include "testing/scratch_directory.h"
 
 namespace kelpod3 {
@@ -98,26 +99,19 @@ TEST_F(PosixHostTest, OpenTellsWhatItLearnedAndLengthsAreAskedAfresh) {
   EXPECT_EQ(host_.files.closeFile(in.value.handle), HostStatus::Ok);
 }
 
-TEST_F(PosixHostTest, FailuresMapToTheirCause) {
-  scratch_.write("file", "x");
-  fs::create_directory(dir_ / "sub");
+// Dangling links and link loops, which only a real file system has here.
+TEST_F(PosixHostTest, LinksThatLeadNowhereMapToTheirCause) {
   fs::create_symlink("loop_b", dir_ / "loop_a");
   fs::create_symlink("loop_a", dir_ / "loop_b");
   fs::create_symlink("nowhere", dir_ / "dangling");
-  std::string longName(300, 'n');
   struct Case {
     std::string name;
     HostStatus reading;
-    HostStatus writing;  // a read leaves a missing directory to the caller
+    HostStatus writing;
   } cases[] = {
-      {"missing", HostStatus::NotFound, HostStatus::NotFound},
       {"dangling", HostStatus::NotFound, HostStatus::NotFound},
       {"loop_a", HostStatus::NotFound, HostStatus::NotFound},
-      {"nodir/missing", HostStatus::NotFound, HostStatus::NoSuchDirectory},
       {"loop_a/missing", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
-      {"file/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
-      {"sub", HostStatus::IsDirectory, HostStatus::IsDirectory},
-      {longName, HostStatus::NameTooLong, HostStatus::NameTooLong},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host_.files.openForReading(kWholePath, scratch_.pathOf(c.name)).status, c.reading)
@@ -125,14 +119,6 @@ TEST_F(PosixHostTest, FailuresMapToTheirCause) {
     EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf(c.name)).status, c.writing)
         << c.name;
   }
-  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("nodir/new")),
-            HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("file/new")),
-            HostStatus::NoSuchDirectory);
-  EXPECT_EQ(host_.files.listDirectory(kWholePath, scratch_.pathOf("missing")).status,
-            HostStatus::NotFound);
-  EXPECT_EQ(host_.files.listDirectory(kWholePath, scratch_.pathOf("file")).status,
-            HostStatus::NoSuchDirectory);
 }
 
 // Runs `probe` where permissions apply: directly for an ordinary user, in a
@@ -178,57 +164,12 @@ TEST_F(PosixHostTest, RefusedAccessIsAccessDenied) {
   EXPECT_EQ(scratch_.read("readonly"), "keep");
 }
 
-// Holds an fcntl lock of `type` on the file in a child process for as long as
-// the object lives.
-class LockingChild {
- public:
-  LockingChild(const std::string& path, short type) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) return;
-    child_ = fork();
-    if (child_ == 0) {
-      close(ready[0]);
-      close(release_[1]);
-      int fd = open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-      struct flock lock {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 1 : 0;
-      ssize_t ignored = write(ready[1], &ok, 1);
-      ignored = read(release_[0], &ok, 1);
-      (void)ignored;
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    char ok = 0;
-    locked_ = read(ready[0], &ok, 1) == 1 && ok == 1;
-    close(ready[0]);
-  }
-  ~LockingChild() {
-    close(release_[1]);
-    if (child_ > 0) waitpid(child_, nullptr, 0);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int release_[2] = {-1, -1};
-  pid_t child_ = -1;
-  bool locked_ = false;
-};
-
-TEST_F(PosixHostTest, LockOfAnotherProcessIsLocked) {
+// Another process's read lock lets a reading open through and refuses a
+// writing one.
+TEST_F(PosixHostTest, AReadLockOfAnotherProcessRefusesWritingOnly) {
   scratch_.write("shared", "data");
   {
-    LockingChild child(scratch_.pathOf("shared"), F_WRLCK);
-    ASSERT_TRUE(child.locked());
-    EXPECT_EQ(host_.files.openForReading(kWholePath, scratch_.pathOf("shared")).status,
-              HostStatus::Locked);
-    EXPECT_EQ(host_.files.openForWriting(kWholePath, scratch_.pathOf("shared")).status,
-              HostStatus::Locked);
-  }
-  {
-    LockingChild child(scratch_.pathOf("shared"), F_RDLCK);
+    test_support::LockingChild child(scratch_.pathOf("shared"), F_RDLCK);
     ASSERT_TRUE(child.locked());
     HostResult<OpenedFile> in = host_.files.openForReading(kWholePath, scratch_.pathOf("shared"));
     ASSERT_TRUE(in.ok());
@@ -341,15 +282,6 @@ TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
   EXPECT_LT(millisSince(start), 1500);
   EXPECT_EQ(host_.signals.take(), SIGHUP);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
-}
-
-TEST_F(PosixHostTest, FullDeviceGivesAShortWrite) {
-  HostResult<OpenedFile> full = host_.files.openForWriting(kWholePath, "/dev/full");
-  if (!full.ok()) GTEST_SKIP() << "no /dev/full";
-  HostResult<std::size_t> written = host_.files.writeFile(full.value.handle, "abc", 3, wait_);
-  EXPECT_EQ(written.status, HostStatus::Ok);
-  EXPECT_EQ(written.value, 0u);
-  host_.files.closeFile(full.value.handle);
 }
 
 TEST_F(PosixHostTest, PathInfoAndListing) {

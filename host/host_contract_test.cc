@@ -1,0 +1,291 @@
+// The contract every Host keeps, written once and run against the fake host
+// and against the real one on a scratch directory, so that the fake cannot
+// drift from what the program meets on a real system.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/fake_host.h"
+#include "host/posix_host.h"
+#include "testing/locking_child.h"
+#include "testing/scratch_directory.h"
+
+namespace kelpod3 {
+namespace {
+
+// What a probe under a resource limit saw: plain data, so that it can come
+// back from a child process.
+struct LimitProbe {
+  int handleLimit = 0;
+  HostStatus openForReading = HostStatus::Ok;
+  HostStatus openForWriting = HostStatus::Ok;
+  HostStatus createFile = HostStatus::Ok;
+  HostStatus openDirectory = HostStatus::Ok;
+  HostStatus listDirectory = HostStatus::Ok;
+};
+
+// The fake host, its files under /scratch.
+class FakeWorld {
+ public:
+  FakeWorld() { host_.files.addDirectory("/scratch"); }
+
+  Host& host() { return host_; }
+  std::string path(const std::string& relative) const { return "/scratch/" + relative; }
+  void file(const std::string& relative, const std::string& bytes) {
+    host_.files.addFile(path(relative), bytes);
+  }
+  void directory(const std::string& relative) { host_.files.addDirectory(path(relative)); }
+  void lockByOther(const std::string& relative) { host_.files.setLockedByOther(path(relative)); }
+  // A stream whose other end neither writes nor reads, opened by the host.
+  FileHandle stalledStream(bool forWriting) {
+    host_.files.addCharacterDevice(path("stalled"));
+    host_.files.setStalled(path("stalled"));
+    const HostResult<OpenedFile> opened =
+        forWriting ? host_.files.openForWriting(kWholePath, path("stalled"))
+                   : host_.files.openForReading(kWholePath, path("stalled"));
+    return opened.ok() ? opened.value.handle : -1;
+  }
+  // A file on a device that takes no more bytes.
+  std::string fullDevice() {
+    host_.files.addFile(path("full"), "");
+    host_.files.faults.diskSpace = 0;
+    return path("full");
+  }
+  void raiseSignal(int signal) { host_.signals.raise(signal); }
+  // Runs `probe` with no handle free below the limit.
+  LimitProbe withNoHandleFree(const std::function<LimitProbe(Host&)>& probe) {
+    host_.files.maxHandles = 3 + host_.files.openHandleCount() + host_.files.openDirectoryCount();
+    return probe(host_);
+  }
+
+ private:
+  FakeHost host_;
+};
+
+// The real host on a scratch directory. Signals it watched are put back to
+// their default actions when it goes.
+class PosixWorld {
+ public:
+  ~PosixWorld() {
+    while (host_.signals.take() != 0) {
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGSEGV}) {
+      std::signal(signal, SIG_DFL);
+    }
+    if (otherEnd_ >= 0) close(otherEnd_);
+  }
+
+  Host& host() { return host_; }
+  std::string path(const std::string& relative) const { return scratch_.pathOf(relative); }
+  void file(const std::string& relative, const std::string& bytes) {
+    scratch_.write(relative, bytes);
+  }
+  void directory(const std::string& relative) { scratch_.makeDirectory(relative); }
+  void lockByOther(const std::string& relative) {
+    lock_ = std::make_unique<test_support::LockingChild>(path(relative), F_WRLCK);
+    ASSERT_TRUE(lock_->locked());
+  }
+  // A FIFO whose other end the world holds open and never touches.
+  FileHandle stalledStream(bool forWriting) {
+    const std::string fifo = path("stalled");
+    if (mkfifo(fifo.c_str(), 0666) != 0) return -1;
+    otherEnd_ = open(fifo.c_str(), (forWriting ? O_RDONLY : O_RDWR) | O_NONBLOCK);
+    const HostResult<OpenedFile> opened = forWriting ? host_.files.openForWriting(kWholePath, fifo)
+                                                     : host_.files.openForReading(kWholePath, fifo);
+    return opened.ok() ? opened.value.handle : -1;
+  }
+  std::string fullDevice() { return "/dev/full"; }
+  void raiseSignal(int signal) { raise(signal); }
+  // Runs `probe` in a child process whose descriptor limit is the lowest
+  // free descriptor, so that no handle is free below the limit.
+  LimitProbe withNoHandleFree(const std::function<LimitProbe(Host&)>& probe) {
+    int result[2];
+    if (pipe(result) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(result[0]);
+      const int lowestFree = dup(0);
+      close(lowestFree);
+      const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+      LimitProbe seen;
+      if (setrlimit(RLIMIT_NOFILE, &limit) == 0) seen = probe(host_);
+      ssize_t ignored = write(result[1], &seen, sizeof seen);
+      (void)ignored;
+      _exit(0);
+    }
+    close(result[1]);
+    LimitProbe seen;
+    const bool read_ = read(result[0], &seen, sizeof seen) == sizeof seen;
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(read_) << "the child reported what it saw";
+    return seen;
+  }
+
+ private:
+  test_support::ScratchDirectory scratch_;
+  PosixHost host_;
+  std::unique_ptr<test_support::LockingChild> lock_;
+  int otherEnd_ = -1;
+};
+
+template <typename World>
+class HostContractTest : public ::testing::Test {
+ protected:
+  World world_;
+};
+
+struct WorldNames {
+  template <typename World>
+  static std::string GetName(int) {
+    return std::is_same_v<World, FakeWorld> ? "Fake" : "Posix";
+  }
+};
+
+using Worlds = ::testing::Types<FakeWorld, PosixWorld>;
+TYPED_TEST_SUITE(HostContractTest, Worlds, WorldNames);
+
+TYPED_TEST(HostContractTest, OpensTellMissingPresentAndDirectoryNames) {
+  auto& world = this->world_;
+  FileSystem& files = world.host().files;
+  world.file("list", "12345");
+  world.directory("sub");
+  struct Case {
+    std::string name;
+    HostStatus reading;
+    HostStatus writing;  // a read leaves a missing directory to the caller
+  } cases[] = {
+      {"missing", HostStatus::NotFound, HostStatus::NotFound},
+      {"nodir/missing", HostStatus::NotFound, HostStatus::NoSuchDirectory},
+      {"list/below", HostStatus::NoSuchDirectory, HostStatus::NoSuchDirectory},
+      {"sub", HostStatus::IsDirectory, HostStatus::IsDirectory},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.openForReading(kWholePath, world.path(c.name)).status, c.reading) << c.name;
+    EXPECT_EQ(files.openForWriting(kWholePath, world.path(c.name)).status, c.writing) << c.name;
+  }
+
+  const HostResult<OpenedFile> list = files.openForReading(kWholePath, world.path("list"));
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list.value.kind, FileKind::Ordinary);
+  EXPECT_EQ(list.value.length, 5);
+  EXPECT_EQ(list.value.id, files.pathInfo(kWholePath, world.path("list")).id);
+  EXPECT_EQ(files.closeFile(list.value.handle), HostStatus::Ok);
+
+  const HostResult<DirectoryHandle> base = files.openDirectory(kWholePath, world.path(""));
+  ASSERT_TRUE(base.ok());
+  EXPECT_EQ(files.pathInfo(base.value, "list").kind, PathKind::File);
+  EXPECT_EQ(files.pathInfo(base.value, "sub").kind, PathKind::Directory);
+  EXPECT_EQ(files.pathInfo(base.value, "missing").kind, PathKind::Missing);
+  EXPECT_EQ(files.openForReading(base.value, "missing").status, HostStatus::NotFound);
+  EXPECT_EQ(files.openDirectory(base.value, "missing").status, HostStatus::NotFound);
+  EXPECT_EQ(files.openDirectory(base.value, "list").status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(files.listDirectory(base.value, "missing").status, HostStatus::NotFound);
+  EXPECT_EQ(files.listDirectory(base.value, "list").status, HostStatus::NoSuchDirectory);
+  EXPECT_EQ(files.createFile(base.value, "nodir/new"), HostStatus::NoSuchDirectory);
+  EXPECT_EQ(files.createFile(base.value, "sub/new"), HostStatus::Ok);
+  EXPECT_EQ(files.pathInfo(kWholePath, world.path("sub/new")).kind, PathKind::File);
+  files.closeDirectory(base.value);
+}
+
+TYPED_TEST(HostContractTest, ALockOfAnotherProcessRefusesBothOpens) {
+  auto& world = this->world_;
+  world.file("shared", "data");
+  world.lockByOther("shared");
+  EXPECT_EQ(world.host().files.openForReading(kWholePath, world.path("shared")).status,
+            HostStatus::Locked);
+  EXPECT_EQ(world.host().files.openForWriting(kWholePath, world.path("shared")).status,
+            HostStatus::Locked);
+}
+
+// During the run a pending signal ends the wait of a stalled stream at once
+// and is left for the run to take; in the closing the limit ends it instead.
+TYPED_TEST(HostContractTest, AStalledStreamIsInterruptedByASignalAndStalledInTheClosing) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "write" : "read");
+    TypeParam fresh;
+    Host& host = fresh.host();
+    host.signals.watch();
+    const FileHandle stream = fresh.stalledStream(writing);
+    ASSERT_GE(stream, 0);
+    const std::string block(256 * 1024, 'x');
+    char buffer[512];
+    auto wait = [&](StreamWait& streamWait) {
+      return writing ? host.files.writeFile(stream, block.data(), block.size(), streamWait)
+                     : host.files.readFile(stream, buffer, sizeof buffer, streamWait);
+    };
+
+    fresh.raiseSignal(SIGTERM);
+    StreamWait run;
+    EXPECT_EQ(wait(run).status, HostStatus::Interrupted);
+    EXPECT_TRUE(host.signals.pending());
+
+    StreamWait closing;
+    closing.beginClosing(1000, true, host.clock.monotonicMicros());
+    EXPECT_EQ(wait(closing).status, HostStatus::Stalled);
+    EXPECT_EQ(host.signals.take(), SIGTERM);
+    host.files.closeFile(stream);
+  }
+}
+
+TYPED_TEST(HostContractTest, NoFreeHandleIsTooManyOpen) {
+  auto& world = this->world_;
+  world.file("list", "x");
+  world.directory("sub");
+  const std::string list = world.path("list");
+  const std::string sub = world.path("sub");
+  const std::string created = world.path("new");
+  const LimitProbe seen = world.withNoHandleFree([&](Host& limited) {
+    FileSystem& files = limited.files;
+    return LimitProbe{files.handleLimit(),
+                      files.openForReading(kWholePath, list).status,
+                      files.openForWriting(kWholePath, list).status,
+                      files.createFile(kWholePath, created),
+                      files.openDirectory(kWholePath, sub).status,
+                      files.listDirectory(kWholePath, sub).status};
+  });
+  EXPECT_GT(seen.handleLimit, 0);
+  EXPECT_EQ(seen.openForReading, HostStatus::TooManyOpen);
+  EXPECT_EQ(seen.openForWriting, HostStatus::TooManyOpen);
+  EXPECT_EQ(seen.createFile, HostStatus::TooManyOpen);
+  EXPECT_EQ(seen.openDirectory, HostStatus::TooManyOpen);
+  EXPECT_EQ(seen.listDirectory, HostStatus::TooManyOpen);
+}
+
+TYPED_TEST(HostContractTest, NamesBeyondTheLimitsAreTooLong) {
+  auto& world = this->world_;
+  FileSystem& files = world.host().files;
+  const std::string longName(300, 'n');
+  std::string longPath;
+  while (longPath.size() <= 4096) longPath += "/dir";
+  for (const std::string& path : {world.path(longName), longPath}) {
+    SCOPED_TRACE(path.size());
+    EXPECT_EQ(files.openForReading(kWholePath, path).status, HostStatus::NameTooLong);
+    EXPECT_EQ(files.openForWriting(kWholePath, path).status, HostStatus::NameTooLong);
+    EXPECT_EQ(files.openDirectory(kWholePath, path).status, HostStatus::NameTooLong);
+    EXPECT_EQ(files.createFile(kWholePath, path), HostStatus::NameTooLong);
+  }
+}
+
+TYPED_TEST(HostContractTest, AFullDeviceTakesNothingAndSaysSoByTheCount) {
+  auto& world = this->world_;
+  FileSystem& files = world.host().files;
+  const HostResult<OpenedFile> full = files.openForWriting(kWholePath, world.fullDevice());
+  ASSERT_TRUE(full.ok());
+  StreamWait wait;
+  const HostResult<std::size_t> written = files.writeFile(full.value.handle, "abc", 3, wait);
+  EXPECT_EQ(written.status, HostStatus::Ok);
+  EXPECT_EQ(written.value, 0u);
+  files.closeFile(full.value.handle);
+}
+
+}  // namespace
+}  // namespace kelpod3
