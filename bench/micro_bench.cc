@@ -35,6 +35,7 @@ class QuietTerminal : public Terminal {
  public:
   explicit QuietTerminal(Terminal& real) : real_(real) {}
   bool isTerminal(StdStream) override { return false; }
+  bool errorOnOutputTerminal() override { return false; }
   HostResult<std::size_t> writeOutput(const char* data, std::size_t size,
                                       StreamWait& wait) override {
     return real_.writeOutput(data, size, wait);
@@ -47,7 +48,10 @@ class QuietTerminal : public Terminal {
   bool utf8Locale() override { return real_.utf8Locale(); }
   void enterKeyMode() override { real_.enterKeyMode(); }
   void restoreModes() override { real_.restoreModes(); }
+  void leaveKeyMode() override { real_.leaveKeyMode(); }
+  void resumeKeyMode() override { real_.resumeKeyMode(); }
   std::optional<unsigned char> readKey(int timeoutMs) override { return real_.readKey(timeoutMs); }
+  bool inputEnded() override { return real_.inputEnded(); }
   void wakeKeyWait() override { real_.wakeKeyWait(); }
   void discardTypedKeys() override { real_.discardTypedKeys(); }
 

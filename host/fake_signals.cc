@@ -70,4 +70,39 @@ int FakeSignals::endedBy() const {
   return endedBy_;
 }
 
+void FakeSignals::raiseStop() {
+  std::lock_guard lock(mutex_);
+  stops_.stopWanted = true;
+}
+
+void FakeSignals::raiseContinue() {
+  std::lock_guard lock(mutex_);
+  stops_.continued = true;
+}
+
+bool FakeSignals::stopsWatched() const {
+  std::lock_guard lock(mutex_);
+  return stopsWatched_;
+}
+
+int FakeSignals::processStops() const {
+  std::lock_guard lock(mutex_);
+  return processStops_;
+}
+
+void FakeSignals::watchStops() {
+  std::lock_guard lock(mutex_);
+  stopsWatched_ = true;
+}
+
+StopEvents FakeSignals::takeStops() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(stops_, StopEvents{});
+}
+
+void FakeSignals::stopProcess() {
+  std::lock_guard lock(mutex_);
+  ++processStops_;
+}
+
 }  // namespace kelpod3

@@ -25,6 +25,12 @@ class FakeSignals : public Signals {
   void onRaise(std::function<void()> listener);
   // The signal of the last endBy, or 0.
   int endedBy() const;
+  // A stop asked for from outside (SIGTSTP) and a continue (SIGCONT), as
+  // takeStops hands them out; stopProcess returns at once, as if continued.
+  void raiseStop();
+  void raiseContinue();
+  bool stopsWatched() const;
+  int processStops() const;  // calls of stopProcess
 
   // How a wait of a stream that never gives nor takes a byte ends:
   // Interrupted while a signal is pending during the run, Stalled in the
@@ -38,6 +44,9 @@ class FakeSignals : public Signals {
   int take() override;
   bool pending() override;
   void endBy(int signal) override;
+  void watchStops() override;
+  StopEvents takeStops() override;
+  void stopProcess() override;
 
  private:
   mutable std::mutex mutex_;
@@ -46,6 +55,9 @@ class FakeSignals : public Signals {
   std::function<int()> takeHook_;
   std::vector<std::function<void()>> raiseListeners_;
   int endedBy_ = 0;
+  bool stopsWatched_ = false;
+  StopEvents stops_;
+  int processStops_ = 0;
 };
 
 }  // namespace kelpod3

@@ -15,7 +15,13 @@ FakeTerminal::FakeTerminal(FakeClock& clock, FakeSignals& signals)
 
 void FakeTerminal::setTerminal(StdStream stream, bool terminal) {
   std::lock_guard lock(mutex_);
-  (stream == StdStream::Input ? inputTerminal_ : outputTerminal_) = terminal;
+  flagOf(stream) = terminal;
+}
+
+bool& FakeTerminal::flagOf(StdStream stream) {
+  return stream == StdStream::Input    ? inputTerminal_
+         : stream == StdStream::Output ? outputTerminal_
+                                       : errorTerminal_;
 }
 
 void FakeTerminal::setSize(TerminalSize size) {
@@ -79,7 +85,12 @@ void FakeTerminal::onReadKey(std::function<void()> hook) {
 
 bool FakeTerminal::isTerminal(StdStream stream) {
   std::lock_guard lock(mutex_);
-  return stream == StdStream::Input ? inputTerminal_ : outputTerminal_;
+  return flagOf(stream);
+}
+
+bool FakeTerminal::errorOnOutputTerminal() {
+  std::lock_guard lock(mutex_);
+  return outputTerminal_ && errorTerminal_;
 }
 
 int FakeTerminal::outputWrites() const {
@@ -135,9 +146,49 @@ void FakeTerminal::enterKeyMode() {
 
 void FakeTerminal::restoreModes() {
   std::lock_guard lock(mutex_);
-  if (!inKeyMode_) return;
+  if (!inKeyMode_ && !keyModeLeft_) return;
   ++keyModeRestores_;
   inKeyMode_ = false;
+  keyModeLeft_ = false;
+}
+
+void FakeTerminal::leaveKeyMode() {
+  std::lock_guard lock(mutex_);
+  if (!inKeyMode_) return;
+  ++keyModeLeaves_;
+  inKeyMode_ = false;
+  keyModeLeft_ = true;
+}
+
+void FakeTerminal::resumeKeyMode() {
+  std::lock_guard lock(mutex_);
+  if (!keyModeLeft_ && !inKeyMode_) return;
+  ++keyModeResumes_;
+  inKeyMode_ = true;
+  keyModeLeft_ = false;
+}
+
+int FakeTerminal::keyModeLeaves() const {
+  std::lock_guard lock(mutex_);
+  return keyModeLeaves_;
+}
+
+int FakeTerminal::keyModeResumes() const {
+  std::lock_guard lock(mutex_);
+  return keyModeResumes_;
+}
+
+void FakeTerminal::hangUp() {
+  {
+    std::lock_guard lock(mutex_);
+    hungUp_ = true;
+  }
+  keyWake_->wake();
+}
+
+bool FakeTerminal::inputEnded() {
+  std::lock_guard lock(mutex_);
+  return inputEnded_;
 }
 
 std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
@@ -147,7 +198,11 @@ std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
     keys_.pop_front();
     return key;
   }
-  if (!inputTerminal_ || std::exchange(wakePending_, false)) return std::optional<unsigned char>();
+  if (!inputTerminal_ || hungUp_) {
+    inputEnded_ = true;
+    return std::optional<unsigned char>();
+  }
+  if (std::exchange(wakePending_, false)) return std::optional<unsigned char>();
   return std::nullopt;
 }
 

@@ -71,7 +71,7 @@ struct PathInfo {
   FileId id;
 };
 
-enum class StdStream { Input, Output };
+enum class StdStream { Input, Output, Error };
 
 struct TerminalSize {
   int columns = 80;

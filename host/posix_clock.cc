@@ -50,7 +50,7 @@ class WatchedSignalsBlocked {
   WatchedSignalsBlocked() {
     sigset_t watched;
     sigemptyset(&watched);
-    for (int signal : kWatchedSignals) sigaddset(&watched, signal);
+    addWatchedSignals(watched);
     pthread_sigmask(SIG_BLOCK, &watched, &previous_);
   }
   ~WatchedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

@@ -1,6 +1,12 @@
 // PosixSignals: the Signals of a Linux process. The handler records a
 // watched signal in a process-wide set and writes a byte to the wake-up
-// pipe, which ends a poll of a key or stream wait. watch also ignores
+// pipe, which ends a poll of a key or stream wait. The watched signals are
+// those whose default action ends the process and that are no fault of the
+// program's own execution (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP
+// and SIGSYS keep their default action: returning from a handler would run
+// the faulting instruction again), SIGPIPE and SIGXFSZ aside; a signal
+// ignored when watch is called stays ignored. SIGTSTP and SIGCONT, once
+// watchStops is called, set bits of their own that no wait looks at. watch also ignores
 // SIGPIPE, so that writing to a pipe nobody reads any more fails as a write
 // instead of killing the run with its output unwritten, and SIGXFSZ, so that
 // a file at the size limit is a full disk for it; and it installs the guard
@@ -15,8 +21,14 @@
 
 namespace kelpod3 {
 
-// The signals that end a run, in the order take hands them out.
-inline constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run, in the order take hands them out, followed by
+// the real-time signals (SIGRTMIN to SIGRTMAX, which are no constants).
+inline constexpr int kWatchedSignals[] = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,   SIGUSR1,
+                                          SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM, SIGPROF,
+                                          SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// Adds every watched signal to `set`.
+void addWatchedSignals(sigset_t& set);
 
 class PosixSignals : public Signals {
  public:
@@ -30,6 +42,9 @@ class PosixSignals : public Signals {
   bool pending() override;
   // Falls back to _exit(128 + signal) should the signal not end the process.
   [[noreturn]] void endBy(int signal) override;
+  void watchStops() override;
+  StopEvents takeStops() override;
+  void stopProcess() override;
 
  private:
   PosixWakePipe& wakePipe_;

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -72,7 +74,17 @@ HostResult<std::size_t> PosixTerminal::writeStandard(int fd, bool stream, const 
 }
 
 bool PosixTerminal::isTerminal(StdStream stream) {
-  return isatty(stream == StdStream::Input ? kInputFd : kOutputFd) == 1;
+  const int fd = stream == StdStream::Input    ? kInputFd
+                 : stream == StdStream::Output ? kOutputFd
+                                               : kErrorFd;
+  return isatty(fd) == 1;
+}
+
+bool PosixTerminal::errorOnOutputTerminal() {
+  struct stat output {};
+  struct stat error {};
+  return isatty(kOutputFd) == 1 && isatty(kErrorFd) == 1 && fstat(kOutputFd, &output) == 0 &&
+         fstat(kErrorFd, &error) == 0 && output.st_rdev == error.st_rdev;
 }
 
 HostResult<std::size_t> PosixTerminal::writeOutput(const char* data, std::size_t size,
@@ -109,6 +121,12 @@ void PosixTerminal::enterKeyMode() {
   if (savedModes_ || tcgetattr(kInputFd, &modes) != 0) return;
   savedModes_ = std::make_unique<termios>(modes);
   setModesToRestoreOnFault(savedModes_.get());
+  setKeyMode();
+}
+
+// The key mode made from the saved modes.
+void PosixTerminal::setKeyMode() {
+  termios modes = *savedModes_;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
   // Ctrl+Z and Ctrl+\ are ordinary keys: a run stopped or killed by them
@@ -128,8 +146,29 @@ void PosixTerminal::restoreModes() {
   savedModes_.reset();
 }
 
-// A signal or wakeKeyWait ends the wait with nullopt; so does the end of input.
+// With SIGTTOU blocked, so that the modes are put back also when the shell
+// has taken the terminal back already, instead of the process being stopped
+// for it there and then.
+void PosixTerminal::leaveKeyMode() {
+  if (!savedModes_) return;
+  sigset_t backgroundOutput;
+  sigset_t previous;
+  sigemptyset(&backgroundOutput);
+  sigaddset(&backgroundOutput, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &backgroundOutput, &previous);
+  tcsetattr(kInputFd, TCSADRAIN, savedModes_.get());
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void PosixTerminal::resumeKeyMode() {
+  if (savedModes_) setKeyMode();
+}
+
+// A signal or wakeKeyWait ends the wait with nullopt; so does the end of
+// input, which is kept: a terminal that hung up (its other side closed, or a
+// read of no byte, or EIO) is polled no more.
 std::optional<unsigned char> PosixTerminal::readKey(int timeoutMs) {
+  if (inputEnded_) return std::nullopt;
   pollfd fds[] = {{wakePipe_.readEnd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
   if (::poll(fds, std::size(fds), timeoutMs) <= 0) return std::nullopt;
   if (fds[0].revents != 0) {
@@ -137,8 +176,14 @@ std::optional<unsigned char> PosixTerminal::readKey(int timeoutMs) {
     return std::nullopt;
   }
   unsigned char key = 0;
-  if (read(kInputFd, &key, 1) != 1) return std::nullopt;
-  return key;
+  const ssize_t count = read(kInputFd, &key, 1);
+  if (count == 1) return key;
+  if (count == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+  return std::nullopt;
+}
+
+bool PosixTerminal::inputEnded() {
+  return inputEnded_;
 }
 
 void PosixTerminal::wakeKeyWait() {

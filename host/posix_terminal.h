@@ -10,6 +10,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@ class PosixTerminal : public Terminal {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   bool isTerminal(StdStream stream) override;
+  bool errorOnOutputTerminal() override;
   HostResult<std::size_t> writeOutput(const char* data, std::size_t size,
                                       StreamWait& wait) override;
   HostResult<std::size_t> writeErrorOutput(const char* data, std::size_t size,
@@ -35,7 +37,10 @@ class PosixTerminal : public Terminal {
   bool utf8Locale() override;
   void enterKeyMode() override;
   void restoreModes() override;
+  void leaveKeyMode() override;
+  void resumeKeyMode() override;
   std::optional<unsigned char> readKey(int timeoutMs) override;
+  bool inputEnded() override;
   void wakeKeyWait() override;
   void discardTypedKeys() override;
 
@@ -43,9 +48,12 @@ class PosixTerminal : public Terminal {
   HostResult<std::size_t> writeStandard(int fd, bool stream, const char* data, std::size_t size,
                                         StreamWait& wait);
 
+  void setKeyMode();
+
   PosixStreamPoll& poll_;
   PosixWakePipe& wakePipe_;
   std::unique_ptr<termios> savedModes_;
+  std::atomic<bool> inputEnded_{false};  // read by the program, set by the key reader
   std::optional<bool> utf8_;
   bool outputStream_ = true;  // standard output is no regular file
   bool errorStream_ = true;

@@ -24,6 +24,8 @@ class Terminal {
   virtual ~Terminal() = default;
 
   virtual bool isTerminal(StdStream stream) = 0;
+  // Whether standard error is the very terminal that standard output is.
+  virtual bool errorOnOutputTerminal() = 0;
   // Write as FileSystem::writeFile does: the count taken, and the failure if
   // any; a stream waits as `wait` says.
   virtual HostResult<std::size_t> writeOutput(const char* data, std::size_t size,
@@ -40,10 +42,19 @@ class Terminal {
   virtual void enterKeyMode() = 0;
   // Puts back the modes saved by enterKeyMode; harmless when none were saved.
   virtual void restoreModes() = 0;
+  // Around a stop of the process: leaveKeyMode puts the saved modes back and
+  // keeps them saved; resumeKeyMode sets the key mode made from them again,
+  // whatever others set meanwhile. Both are harmless when none were saved.
+  virtual void leaveKeyMode() = 0;
+  virtual void resumeKeyMode() = 0;
   // One byte from standard input within `timeoutMs` (negative: wait as long
   // as it takes); nullopt on timeout, end of input, a watched signal, or after
   // wakeKeyWait.
   virtual std::optional<unsigned char> readKey(int timeoutMs) = 0;
+  // Whether a readKey found the end of standard input: a read of no byte, a
+  // hang-up of its terminal or an error. Every later readKey returns nullopt
+  // at once.
+  virtual bool inputEnded() = 0;
   // Makes a readKey that is waiting, or the next one, return at once.
   virtual void wakeKeyWait() = 0;
   // Discards keys typed but not read yet.

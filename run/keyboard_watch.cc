@@ -56,8 +56,14 @@ void KeyboardWatch::readKeys() {
     }
     if (key) {
       record(*key);
+    } else if (host_.terminal.inputEnded()) {
+      // Nobody can type any more (the terminal hung up): every wait for a
+      // key ends, and there is nothing left to read.
+      inputEnded_ = true;
+      keyArrived_->wake();
+      return;
     } else {
-      // A signal or the end of the input woke the wait: let the program look.
+      // A signal woke the wait: let the program look.
       keyArrived_->wake();
       host_.clock.sleepMillis(10);
     }
@@ -98,8 +104,8 @@ int KeyboardWatch::takeKeys() {
 }
 
 // Holds the program, with the pause shown on the screen, until a key other
-// than the pause key. A break during the pause only ends the pause; any other
-// signal ends the pause and the run.
+// than the pause key or the end of the input. A break during the pause only
+// ends the pause; any other signal ends the pause and the run.
 int KeyboardWatch::pause() {
   console_.flush();
   console_.showPaused(true);
@@ -115,6 +121,7 @@ int KeyboardWatch::holdUntilKey() {
       if (*key != kPauseKey && *key != kPrinterEchoKey) return 0;
       continue;
     }
+    if (inputEnded_) return 0;
     int signal = host_.signals.take();
     if (signal == SIGINT) return 0;
     if (signal != 0) return signal;
@@ -132,7 +139,7 @@ void KeyboardWatch::discardKeys() {
 void KeyboardWatch::waitForKey() {
   if (!watchingKeys_) return;
   for (;;) {
-    if (nextKey() || host_.signals.take() != 0) return;
+    if (nextKey() || inputEnded_ || host_.signals.take() != 0) return;
     keyArrived_->wait(kPollMicros);
   }
 }

@@ -54,8 +54,8 @@ class KeyboardWatch {
   }
 
   // For the closing prompt: forget typed keys (only those the watch owns),
-  // then wait for one key (a break counts as a key). Returns at once when
-  // nothing can be typed.
+  // then wait for one key (a break, and the end of the input, count as a
+  // key). Returns at once when nothing can be typed.
   void discardKeys();
   void waitForKey();
 
@@ -74,8 +74,9 @@ class KeyboardWatch {
   ThreadHandle reader_ = 0;
   std::mutex mutex_;
   const std::unique_ptr<Wakeup> keyArrived_;
-  std::deque<unsigned char> keys_;  // guarded by mutex_
-  bool stopping_ = false;           // guarded by mutex_
+  std::deque<unsigned char> keys_;       // guarded by mutex_
+  bool stopping_ = false;                // guarded by mutex_
+  std::atomic<bool> inputEnded_{false};  // set by the thread when the input ended
   std::atomic<bool> keysWaiting_{false};
 };
 

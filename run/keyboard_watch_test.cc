@@ -113,6 +113,23 @@ TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
 }
 
 // A signal ends the wait at once, without the time going on.
+// A terminal that hangs up (closed, nobody there to type) ends a pause and
+// the closing prompt's wait as a key does, and the reader ends.
+TEST_F(KeyboardPauseTest, AHangUpEndsEveryWaitForAKey) {
+  pauseProgram();
+  ASSERT_TRUE(held());
+  host.terminal.hangUp();
+  host.clock.settle();
+  EXPECT_FALSE(held());
+  EXPECT_EQ(events(), 0);
+  const ThreadHandle prompt = host.clock.startThread([this] { watch.waitForKey(); }).value;
+  host.clock.settle();
+  EXPECT_TRUE(host.clock.finished(prompt)) << "the prompt waits for a key nobody can type";
+  host.clock.joinThread(prompt);
+  watch.stop();
+  EXPECT_TRUE(host.terminal.modesAsBefore());
+}
+
 TEST_F(KeyboardPauseTest, BreakDuringAPauseEndsOnlyThePause) {
   pauseProgram();
   ASSERT_TRUE(held());

@@ -22,7 +22,8 @@ ProgramRun Scratch::run(const std::string& relative, const std::vector<std::stri
 
 ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& relative,
                                  const std::vector<std::string>& environment,
-                                 const std::vector<std::string>& arguments) const {
+                                 const std::vector<std::string>& arguments,
+                                 bool startIgnored) const {
   std::string outputFile = pathOf(".stdout");
   std::string errorFile = pathOf(".stderr");
   posix_spawn_file_actions_t actions;
@@ -46,8 +47,14 @@ ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& rela
   for (std::string& argument : args) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  // An ignored signal stays ignored across the exec.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  if (startIgnored) sigaction(signal, &ignore, &previous);
   pid_t pid = 0;
   int failed = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (startIgnored) sigaction(signal, &previous, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + binary);
   if (signal != 0) {

@@ -26,10 +26,13 @@ class Scratch : public test_support::ScratchDirectory {
   ProgramRun run(const std::string& relative = ".",
                  const std::vector<std::string>& environment = {},
                  const std::vector<std::string>& arguments = {}) const;
-  // The same, sending `signal` to the program once it has run for `millis`.
+  // The same, sending `signal` to the program once it has run for `millis`;
+  // with `startIgnored` the program starts with `signal` ignored, as a
+  // parent that ignores it (nohup) leaves it.
   ProgramRun runAndSignal(int signal, int millis, const std::string& relative = ".",
                           const std::vector<std::string>& environment = {},
-                          const std::vector<std::string>& arguments = {}) const;
+                          const std::vector<std::string>& arguments = {},
+                          bool startIgnored = false) const;
 };
 
 // "a\nb\n" written as "a\r\nb\r\n": the line form of the program's files.
