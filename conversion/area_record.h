@@ -23,9 +23,10 @@ struct RunState {
   Text requestFilePath;
   float areaCount = 0;  // a single, as the count line shows it
   AreaRecord record;
-  Text fileListName;             // the last area's: its path and "files.bbs"
-  FileOperation operation;       // the step on a file in progress
-  std::uint32_t headerLine = 0;  // the listing's line of `record.header`
+  Text fileListName;              // the last area's: its path and "files.bbs"
+  FileOperation operation;        // the step on a file in progress
+  std::uint32_t headerLine = 0;   // the listing's line of `record.header`
+  std::uint32_t loggedAreas = 0;  // the areas written to the log
 };
 
 }  // namespace kelpod3

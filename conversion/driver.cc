@@ -47,6 +47,7 @@ void Driver::noteEnd(const RunEnd& end) {
   if (end.kind == EndKind::Fatal) fileNotes_.noteFatalEnd(end.number, state_);
   fileNotes_.noteHostShortfalls();
   fileNotes_.checkLineEnds();
+  fileNotes_.noteLoggedAreas(state_);
 }
 
 // From `place` to the normal end, or to the first error: the one the scan
@@ -151,6 +152,7 @@ void Driver::finish() {
   runtime_.printer.printLine(kScreen, "File areas.");
   fileNotes_.noteHostShortfalls();
   fileNotes_.checkLineEnds();
+  fileNotes_.noteLoggedAreas(state_);
   runtime_.statementCheck();
   closeEachFile();
   // A failure while the files are closed is reported at the address of the

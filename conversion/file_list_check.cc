@@ -53,6 +53,7 @@ void FileListCheck::logEmpty(RunState& state) {
   printer_.printText(kLog, kLogIndent);
   printer_.printText(kLog, state.record.areaPath);
   printer_.printLine(kLog, kEmptyNote);
+  ++state.loggedAreas;
 }
 
 void FileListCheck::logError(RunState& state, const Text& mark, std::int16_t number,
@@ -63,6 +64,7 @@ void FileListCheck::logError(RunState& state, const Text& mark, std::int16_t num
   printer_.printText(kLog, words);
   printer_.printText(kLog, state.record.areaPath);
   printer_.printLine(kLog, kFileListWord);
+  ++state.loggedAreas;
 }
 
 // A missing file list (53) or directory (76) is logged and the scan goes on.

@@ -121,6 +121,14 @@ void FileNotes::checkLineEnds() {
   notes_.add("to give it CR LF line ends: sed -i 's/\\r*$/\\r/' " + shellWord(path));
 }
 
+void FileNotes::noteLoggedAreas(const RunState& state) {
+  const FileNames& log = of(FileRole::Log);
+  if (state.loggedAreas == 0 || !log.open) return;
+  const std::string count = std::to_string(state.loggedAreas);
+  notes_.setTerminalNote(count + (state.loggedAreas == 1 ? " area was" : " areas were") +
+                         " logged in " + log.attempt.hostPath);
+}
+
 void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   const FileOperation operation = state.operation;
   if (operation.role == FileRole::None) return;

@@ -36,6 +36,10 @@ class FileNotes {
   // opened, the host's reason and how many areas it struck.
   void noteHostShortfalls();
 
+  // How many areas the log holds and where it is: the last note of a run
+  // that logged any, for a user at a terminal.
+  void noteLoggedAreas(const RunState& state);
+
  private:
   struct FileNames {
     std::string given;

@@ -24,10 +24,12 @@ std::string escapeControlBytes(std::string_view text) {
 }
 
 void Notes::writeTo(Host& host, StreamWait& wait) const {
-  for (const std::string& note : lines_) {
+  const auto write = [&](const std::string& note) {
     const std::string line = "kelpod3: " + escapeControlBytes(note) + "\n";
     host.terminal.writeErrorOutput(line.data(), line.size(), wait);
-  }
+  };
+  for (const std::string& note : lines_) write(note);
+  if (!terminalNote_.empty() && host.terminal.isTerminal(StdStream::Error)) write(terminalNote_);
 }
 
 }  // namespace kelpod3

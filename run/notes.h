@@ -5,7 +5,8 @@
 // never mix with the screen or with redirected standard output. A note
 // quotes names and values as the host or the files gave them; every control
 // byte among them is written escaped, so that no note splits into lines or
-// drives the terminal.
+// drives the terminal. The terminal note, for a user at a terminal, comes
+// last, and only when standard error is a terminal.
 #pragma once
 
 #include <string>
@@ -26,12 +27,15 @@ bool isControlByte(unsigned char byte);
 class Notes {
  public:
   void add(std::string note) { lines_.push_back(std::move(note)); }
+  // Sets the terminal note, in place of an earlier one.
+  void setTerminalNote(std::string note) { terminalNote_ = std::move(note); }
   const std::vector<std::string>& lines() const { return lines_; }
   // Writes every note on standard error, in the order they were added.
   void writeTo(Host& host, StreamWait& wait) const;
 
  private:
   std::vector<std::string> lines_;
+  std::string terminalNote_;  // empty: none
 };
 
 }  // namespace kelpod3

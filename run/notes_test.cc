@@ -38,5 +38,24 @@ TEST(NotesTest, EachNoteIsOneLineOnStandardError) {
             "kelpod3: KELPOD3_DRIVE_D=/a\\x0ab is ignored\nkelpod3: second\n");
 }
 
+// The terminal note comes after every other, and only to a terminal.
+TEST(NotesTest, TheTerminalNoteIsLastAndOnlyOnATerminal) {
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    FakeHost host;
+    host.terminal.setTerminal(StdStream::Output, true);
+    host.terminal.setTerminal(StdStream::Error, terminal);
+    StreamWait wait;
+    Notes notes;
+    notes.setTerminalNote("first, replaced");
+    notes.setTerminalNote("3 areas were logged in /bbs/KELPOD3.LOG");
+    notes.add("other");
+    notes.writeTo(host, wait);
+    EXPECT_EQ(host.terminal.errorOutput(),
+              terminal ? "kelpod3: other\nkelpod3: 3 areas were logged in /bbs/KELPOD3.LOG\n"
+                       : "kelpod3: other\n");
+  }
+}
+
 }  // namespace
 }  // namespace kelpod3

@@ -118,6 +118,13 @@ RunEnd endOf(Runtime& runtime, const std::function<void()>& program) {
   }
 }
 
+// Ctrl+P while standard error was the terminal of the screen.
+void noteRefusedEcho(Runtime& runtime) {
+  if (!runtime.console.printerEchoRefused()) return;
+  runtime.notes.add("Ctrl+P echoed nothing: standard error is the terminal of the screen");
+  runtime.notes.add("to echo the screen to a file, give standard error a file: 2>echo.txt");
+}
+
 }  // namespace
 
 int signalStatus(int signal) {
@@ -166,6 +173,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
   runtime.console.restore();
   runtime.keyboard.stop();
   noteOutputLoss(runtime);
+  noteRefusedEcho(runtime);
   runtime.notes.writeTo(runtime.host, runtime.streamWait);
   // A signal that came during the closing, and that no prompt took, ends the
   // process as well; the first signal's status stands.

@@ -43,6 +43,8 @@ class Console {
   // are not echoed).
   void togglePrinterEcho() { echo_.toggle(); }
   bool printerEcho() const { return echo_.on(); }
+  // Whether Ctrl+P was refused: standard error is the terminal of the screen.
+  bool printerEchoRefused() const { return echo_.refused(); }
 
   // While the run is paused the drawn screen shows it (TerminalView), and
   // draws the cells the mark covered again when it goes on.

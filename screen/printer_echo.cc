@@ -8,9 +8,16 @@ namespace kelpod3 {
 using namespace control;
 
 PrinterEcho::PrinterEcho(Host& host, StreamWait& wait)
-    : host_(host), wait_(wait), utf8_(host.terminal.utf8Locale()) {}
+    : host_(host),
+      wait_(wait),
+      utf8_(host.terminal.utf8Locale()),
+      onScreenTerminal_(host.terminal.errorOnOutputTerminal()) {}
 
 void PrinterEcho::toggle() {
+  if (onScreenTerminal_) {
+    refused_ = true;
+    return;
+  }
   on_ = !on_;
   if (!on_) writeOut();
 }

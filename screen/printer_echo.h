@@ -12,7 +12,9 @@
 
 namespace kelpod3 {
 
-// It starts off. The echo is kept and written to standard error in blocks of
+// It starts off, and it stays off when standard error is the terminal that
+// shows the screen, where it would wreck the screen: toggle then only notes
+// that it was refused. The echo is kept and written to standard error in blocks of
 // at least 8 KiB, when it is switched off, and by writeOut.
 class PrinterEcho {
  public:
@@ -21,6 +23,7 @@ class PrinterEcho {
 
   void toggle();
   bool on() const { return on_; }
+  bool refused() const { return refused_; }
   // Inline: the console echoes every piece of text, and mostly the echo is off.
   void write(std::string_view bytes) {
     if (on_) append(bytes);
@@ -39,7 +42,9 @@ class PrinterEcho {
   Host& host_;
   StreamWait& wait_;
   const bool utf8_;
+  const bool onScreenTerminal_;  // standard error is the screen's terminal
   bool on_ = false;
+  bool refused_ = false;
   std::string buffer_;  // echo not written yet
 };
 

@@ -36,6 +36,25 @@ TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
   }
 }
 
+// Standard error on the terminal that shows the screen: the key is refused,
+// and nothing is echoed there. On another terminal the echo goes there.
+TEST(PrinterEcho, IsRefusedWhenStandardErrorIsTheScreensTerminal) {
+  for (bool onScreen : {true, false}) {
+    SCOPED_TRACE(onScreen);
+    FakeHost host;
+    StreamWait wait;
+    host.terminal.setTerminal(StdStream::Output, onScreen);
+    host.terminal.setTerminal(StdStream::Error, true);
+    PrinterEcho echo(host, wait);
+    echo.toggle();
+    echo.write("text");
+    echo.writeOut();
+    EXPECT_EQ(echo.on(), !onScreen);
+    EXPECT_EQ(echo.refused(), onScreen);
+    EXPECT_EQ(host.terminal.errorOutput(), onScreen ? "" : "text");
+  }
+}
+
 // The echo is written in blocks, not a write for every line.
 TEST(PrinterEchoCostTest, IsWrittenOutOnceABlockIsFull) {
   FakeHost host;

@@ -13,6 +13,7 @@ bool ScreenDrawing::start() {
   if (started_) return true;
   started_ = true;
   wake_ = host_.clock.newWakeup();
+  host_.signals.watchStops();
   const HostResult<ThreadHandle> started = host_.clock.startThread([this] { drawWhenQuiet(); });
   if (started.ok()) thread_ = started.value;
   return started.ok();
@@ -57,7 +58,27 @@ void ScreenDrawing::drawWhenQuiet() {
     wake_->wait(TerminalView::kDrawIntervalMicros);
     std::lock_guard lock(mutex_);
     if (stopped_) return;
+    followStops();
     view_.drawIfQuiet(screen_.cells(), screen_.cursor());
+  }
+}
+
+// Called with the lock held, so the program changes nothing meanwhile. A stop
+// asked for leaves the terminal as it was before the run, then stops the
+// process; on going on (from that stop, or from one that nobody could catch)
+// the key mode is set again and the whole screen drawn anew, whatever was
+// written on the terminal meanwhile.
+void ScreenDrawing::followStops() {
+  const StopEvents events = host_.signals.takeStops();
+  if (events.stopWanted) {
+    view_.restore(screen_.cells(), screen_.cursor());
+    host_.terminal.leaveKeyMode();
+    host_.signals.stopProcess();
+  }
+  if (events.stopWanted || events.continued) {
+    host_.terminal.resumeKeyMode();
+    view_.redrawAll();
+    view_.flush(screen_.cells(), screen_.cursor());
   }
 }
 

@@ -3,6 +3,8 @@
 // else left for later; a drawing thread draws it once the screen has gone a
 // whole interval without changing, so that the terminal never lags behind a
 // program that waits (for a slow input, say) or works on without printing.
+// The thread also follows the stops of the process (SIGTSTP, SIGCONT): the
+// terminal is put back before a stop and the screen drawn anew after it.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,7 @@ class ScreenDrawing {
  private:
   void changed();
   void drawWhenQuiet();
+  void followStops();
 
   Host& host_;
   const ScreenModel& screen_;

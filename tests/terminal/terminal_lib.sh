@@ -197,11 +197,13 @@ expect_clean_output() {
   fi
 }
 
-# The last thing a drawn run sends shows the cursor; after a run that SIGTERM
-# ended, the shell of the pane reports it on the next line.
+# The last thing a drawn run sends shows the cursor; after a run that a
+# signal ended, the shell of the pane reports it on the next line.
 raw_output_complete() {
-  [[ -f $run_dir/raw ]] && { [[ $(tail -c 6 "$run_dir/raw") == $'\e[?25h' ]] ||
-    tail -c 18 "$run_dir/raw" | cmp -s - <(printf '\e[?25hTerminated\r\n'); }
+  [[ -f $run_dir/raw ]] || return 1
+  local tail pattern=$'\e\\[\\?25h([^\e]*\r\n)?$'
+  tail=$(tail -c 300 "$run_dir/raw" && echo .)
+  [[ ${tail%.} =~ $pattern ]]
 }
 
 # feed_listing: D:\LISTING.BBS becomes a pipe that the test fills while the

@@ -495,6 +495,173 @@ case_printer_echo() {
   expect_terminal_restored "$utf8"
 }
 
+# Signals that end the process by default end the run like SIGTERM: no
+# prompt, every output written, the terminal put back, then the program ends
+# by that signal.
+case_other_ending_signals() {
+  local signal status
+  for signal in QUIT USR1 ALRM XCPU; do
+    new_run
+    feed_listing
+    numbered_areas 1 2 >&7
+    start_run 80 25 "$utf8"
+    wait_for_row 5 "$(progress_row 2)"
+    kill -"$signal" "$(cat "$run_dir/pid")"
+    feed_until_prompt_or_end 3
+    wait_for_end
+    status=$((128 + $(kill -l "$signal")))
+    expect_status "$status"
+    expect_row 6 "reak*"
+    ! screen | grep -q "Hit any key" || fail "a prompt after SIG$signal"
+    end_feed
+    [[ $(tail -c 2 "$run_dir/drive/AREAS.OUT" | od -An -c | tr -d ' ') == '\r\n' ]] ||
+      fail "the area file lost its buffered end after SIG$signal"
+    expect_terminal_restored "$utf8"
+  done
+}
+
+# Standard error on the terminal that shows the screen: Ctrl+P echoes
+# nothing there, and the notes after the run say so and how to echo to a file.
+case_printer_echo_on_the_screen_terminal() {
+  new_run
+  feed_listing
+  numbered_areas 1 2 >&7
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" bash -c 'exec "$0" 2>&1' "$kelpod3"
+  wait_for_row 5 "$(progress_row 2)"
+  tm send-keys -t "$pane" C-p
+  sleep 0.3
+  numbered_areas 3 3 >&7
+  tm send-keys -t "$pane" C-p
+  sleep 0.3
+  numbered_areas 4 4 >&7
+  end_feed
+  wait_until 10 "end of the run" run_ended
+  expect_status 0
+  {
+    printf '%s\n' "${box_utf8[@]}"
+    echo
+    progress_row 4
+    echo
+    echo " 4 File areas."
+    echo "kelpod3: Ctrl+P echoed nothing: standard error is the terminal of the screen"
+    echo "kelpod3: to echo the screen to a file, give standard error a file: 2>echo.txt"
+    blank_rows 17
+  } | expect_screen
+}
+
+# Standard error on the terminal: a run that logged areas says, last, how
+# many and where the log is.
+case_logged_areas_note() {
+  new_run
+  cp "$examples/KELPOD3.CFG" "$run_dir/work/"
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" env KELPOD3_DRIVE_D="$examples/bbs" bash -c 'exec "$0" 2>&1' "$kelpod3"
+  wait_until 10 "end of the run" run_ended
+  expect_status 0
+  {
+    example_screen
+    echo "kelpod3: 4 areas were logged in $run_dir/work/KELPOD3.LOG"
+    blank_rows 18
+  } | expect_screen
+}
+
+# An interactive shell in a pane of its own, in the run's directory, with
+# the run's drive D: and job control; $pane_tty is its terminal.
+start_shell() {
+  pane=shell$runs
+  tm new-session -d -s "$pane" -x 80 -y 25 \
+    "cd $(printf '%q' "$run_dir/work") && exec env -i PATH=\"\$PATH\" TERM=screen LC_ALL=$utf8 HOME=$(printf '%q' "$run_dir") PS1='$ ' HISTFILE=/dev/null KELPOD3_DRIVE_D=$(printf '%q' "$run_dir/drive") bash --norc --noprofile -i"
+  wait_for_row 1 '$'
+  pane_tty=$(pane_format '#{pane_tty}')
+}
+
+# run_in_shell: the program, as a job of the shell; its process id in pid.
+# When the job stops, the shell goes on with its next command, which writes
+# the job's status then (128 + the signal) in stopped.
+run_in_shell() {
+  tm send-keys -t "$pane" "bash -c 'echo \$\$ >pid; exec \"\$0\"' $(printf '%q' "$kelpod3"); echo \$? >stopped" Enter
+  wait_until 5 "the program's start" test -s "$run_dir/work/pid"
+}
+
+program_pid() { cat "$run_dir/work/pid"; }
+
+process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
+is_stopped() { [[ $(process_state) == T ]]; }
+is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
+modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
+modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }
+
+# stop_and_continue SIGNAL: the run is stopped by SIGNAL from outside and
+# continued by the shell's fg; while it is stopped the shell has its modes
+# back, after fg the run has its own again and draws its whole screen anew.
+stop_and_continue() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&7
+  start_shell
+  local before
+  before=$(stty -g -F "$pane_tty")
+  run_in_shell
+  wait_for_row 5 "$(progress_row 3)"
+  kill -"$1" "$(program_pid)"
+  wait_until 5 "the program stopped" is_stopped
+  wait_until 5 "the shell's modes while the program is stopped" modes_are "$before"
+  [[ $(pane_format '#{wrap_flag}') == 1 ]] || fail "line wrap off while the program is stopped"
+  if [[ $1 == TSTP ]]; then
+    [[ $(pane_format '#{cursor_flag}') == 1 ]] || fail "the cursor hidden while the program is stopped"
+  fi
+  wait_until 5 "the shell's report of the stop" test -s "$run_dir/work/stopped"
+  [[ $(cat "$run_dir/work/stopped") == $((128 + $(kill -l "$1"))) ]] ||
+    fail "the job stopped with $(cat "$run_dir/work/stopped")"
+  # fg's status is the job's when it ends.
+  tm send-keys -t "$pane" 'fg; echo $? >status' Enter
+  wait_until 5 "the program running again" is_running
+  wait_until 5 "the program's modes again" modes_are_not "$before"
+  stty -a -F "$pane_tty" | grep -qw -- -echo || fail "echo on after the continue"
+  stty -a -F "$pane_tty" | grep -qw -- -icanon || fail "line mode on after the continue"
+  wait_for_row 1 "${box_utf8[0]}"
+  expect_row 5 "$(progress_row 3)"
+  [[ $(pane_format '#{cursor_flag}') == 0 ]] || fail "the cursor shows during the run"
+  tm send-keys -t "$pane" typed
+  numbered_areas 4 10 >&7
+  end_feed
+  wait_until 10 "end of the run" test -e "$run_dir/work/status"
+  [[ $(cat "$run_dir/work/status") == 0 ]] || fail "the program ended with $(cat "$run_dir/work/status")"
+  {
+    printf '%s\n' "${box_utf8[@]}"
+    echo
+    progress_row 10
+    echo
+    echo " 10 File areas."
+  } | diff - <(screen | head -6) >/dev/null || fail "the final screen is not the run's"
+  ! screen | grep -q typed || fail "keys typed during the run show"
+  wait_until 5 "the shell's modes after the run" modes_are "$before"
+  [[ $(pane_format '#{cursor_flag} #{wrap_flag}') == "1 1" ]] || fail "cursor or wrap off after the run"
+}
+
+case_stop_and_continue() { stop_and_continue STOP; }
+case_terminal_stop_and_continue() { stop_and_continue TSTP; }
+
+# The closing prompt of a run without a controlling terminal (setsid) whose
+# terminal goes away: the wait for a key ends, and so does the program.
+case_prompt_outlives_no_terminal() {
+  new_run
+  rm "$run_dir/work/KELPOD3.CFG"
+  # shellcheck disable=SC2016
+  start_run 80 25 "$utf8" setsid -w bash -c 'echo $$ >pid.detached; exec "$0"' "$kelpod3"
+  wait_for_row 7 "Hit any key to return to system"
+  local pid
+  pid=$(cat "$run_dir/work/pid.detached")
+  tm kill-session -t "$pane"
+  pane=""
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  if ! wait_until_or_not 10 gone; then
+    kill -KILL "$pid"
+    fail "the program still waits for a key after its terminal went away"
+  fi
+}
+
 # The modes of the pane's terminal now.
 pane_modes() { stty -g -F "$(pane_format '#{pane_tty}')"; }
 
