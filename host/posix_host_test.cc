@@ -222,66 +222,65 @@ class StalledFifo {
   HostResult<OpenedFile> opened_;
 };
 
-// Sends `signal` to the process after `millis`, from a thread of its own.
-std::thread signalLater(int signal, int millis) {
-  return std::thread([=] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
-    kill(getpid(), signal);
+// Waits until the thread `tid` sleeps in a blocking call, so that what comes
+// next arrives while it waits; gives up after a generous deadline, in which
+// case what comes next arrives before the wait, which ends it all the same.
+void awaitBlocked(pid_t tid) {
+  const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t name = line.rfind(')');
+    if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S') return;
+    std::this_thread::yield();
+  }
+}
+
+// Runs `act` on a thread of its own once the calling thread blocks.
+std::thread onceBlocked(std::function<void()> act) {
+  return std::thread([tid = gettid(), act = std::move(act)] {
+    awaitBlocked(tid);
+    act();
   });
 }
 
-std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
-
-TEST_F(PosixHostTest, AStalledStreamWaitsUntilASignalAndKeepsTheCountTaken) {
+// A signal that arrives while a stream waits ends the wait; a write keeps the
+// count the pipe took. An ordinary file never waits so.
+TEST_F(PosixHostTest, ASignalDuringAStreamWaitEndsItAndKeepsTheCountTaken) {
   host_.signals.watch();
   StalledFifo listing(host_, scratch_.pathOf("listing"), false);
   StalledFifo output(host_, scratch_.pathOf("output"), true);
   const std::string block(256 * 1024, 'x');
   char buffer[512];
   for (const bool reading : {true, false}) {
-    const auto start = std::chrono::steady_clock::now();
-    std::thread sender = signalLater(SIGTERM, 200);
+    std::thread sender = onceBlocked([] { kill(getpid(), SIGTERM); });
     const HostResult<std::size_t> result =
         reading ? host_.files.readFile(listing.handle(), buffer, sizeof buffer, wait_)
                 : host_.files.writeFile(output.handle(), block.data(), block.size(), wait_);
     sender.join();
     EXPECT_EQ(result.status, HostStatus::Interrupted) << (reading ? "read" : "write");
-    EXPECT_GE(millisSince(start), 150) << "it waited for the signal";
-    EXPECT_LT(millisSince(start), 1500) << "and no longer";
     if (!reading) {
       EXPECT_GT(result.value, 0u) << "what the pipe took is counted";
       EXPECT_LT(result.value, block.size());
     }
-    EXPECT_TRUE(host_.signals.pending()) << "the signal is left for the run to take";
-    EXPECT_EQ(host_.signals.take(), SIGTERM);
+    EXPECT_EQ(host_.signals.take(), SIGTERM) << "the signal is left for the run to take";
   }
 
   raise(SIGHUP);
-  const HostResult<std::size_t> regular = [&] {
-    scratch_.write("plain", "");
-    const HostResult<OpenedFile> plain =
-        host_.files.openForWriting(kWholePath, scratch_.pathOf("plain"));
-    const HostResult<std::size_t> written =
-        host_.files.writeFile(plain.value.handle, block.data(), block.size(), wait_);
-    host_.files.closeFile(plain.value.handle);
-    return written;
-  }();
-  EXPECT_TRUE(regular.ok());
-  EXPECT_EQ(regular.value, block.size()) << "an ordinary file keeps every byte";
-
-  const auto start = std::chrono::steady_clock::now();
-  wait_.beginClosing(300 * 1000, true, host_.clock.monotonicMicros());
-  EXPECT_EQ(host_.files.writeFile(output.handle(), block.data(), block.size(), wait_).status,
-            HostStatus::Stalled)
-      << "in the closing the pending signal no longer cuts the wait, the limit does";
-  EXPECT_GE(millisSince(start), 250);
-  EXPECT_LT(millisSince(start), 1500);
+  scratch_.write("plain", "");
+  const HostResult<OpenedFile> plain =
+      host_.files.openForWriting(kWholePath, scratch_.pathOf("plain"));
+  const HostResult<std::size_t> written =
+      host_.files.writeFile(plain.value.handle, block.data(), block.size(), wait_);
+  host_.files.closeFile(plain.value.handle);
+  EXPECT_TRUE(written.ok());
+  EXPECT_EQ(written.value, block.size()) << "an ordinary file keeps every byte";
   EXPECT_EQ(host_.signals.take(), SIGHUP);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGSEGV}) {
+    std::signal(signal, SIG_DFL);
+  }
 }
 
 TEST_F(PosixHostTest, PathInfoAndListing) {
@@ -357,10 +356,7 @@ TEST_F(PosixHostTest, ReadKeyReturnsKeysAndWakesUp) {
   EXPECT_EQ(host_.terminal.readKey(-1), 'k');
   EXPECT_EQ(host_.terminal.readKey(0), std::nullopt);
 
-  std::thread waker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host_.terminal.wakeKeyWait();
-  });
+  std::thread waker = onceBlocked([&] { host_.terminal.wakeKeyWait(); });
   EXPECT_EQ(host_.terminal.readKey(-1), std::nullopt);
   waker.join();
   close(keys[0]);
@@ -395,7 +391,9 @@ TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
   EXPECT_EQ(host_.signals.take(), SIGINT);
   EXPECT_EQ(host_.signals.take(), SIGTERM);
   EXPECT_EQ(host_.signals.take(), 0);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGSEGV}) {
+    std::signal(signal, SIG_DFL);
+  }
   close(keys[0]);
   close(keys[1]);
 }

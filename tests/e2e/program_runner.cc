@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace kelpod3::e2e {
 
@@ -17,10 +19,11 @@ namespace fs = std::filesystem;
 
 ProgramRun Scratch::run(const std::string& relative, const std::vector<std::string>& environment,
                         const std::vector<std::string>& arguments) const {
-  return runAndSignal(0, 0, relative, environment, arguments);
+  return runAndSignal(0, {}, relative, environment, arguments);
 }
 
-ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& relative,
+ProgramRun Scratch::runAndSignal(int signal, const std::function<bool()>& ready,
+                                 const std::string& relative,
                                  const std::vector<std::string>& environment,
                                  const std::vector<std::string>& arguments,
                                  bool startIgnored) const {
@@ -57,12 +60,17 @@ ProgramRun Scratch::runAndSignal(int signal, int millis, const std::string& rela
   if (startIgnored) sigaction(signal, &previous, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + binary);
-  if (signal != 0) {
-    usleep(static_cast<useconds_t>(millis) * 1000);
-    kill(pid, signal);
-  }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  bool ended = false;
+  if (signal != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid) && !ready() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    if (!ended) kill(pid, signal);
+  }
+  if (!ended) waitpid(pid, &wstatus, 0);
 
   ProgramRun result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);

@@ -3,6 +3,7 @@
 // compare the bytes the program writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ class Scratch : public test_support::ScratchDirectory {
   ProgramRun run(const std::string& relative = ".",
                  const std::vector<std::string>& environment = {},
                  const std::vector<std::string>& arguments = {}) const;
-  // The same, sending `signal` to the program once it has run for `millis`;
+  // The same, sending `signal` to the program as soon as `ready` says so
+  // (asked over and over while the program runs, for at most a minute);
   // with `startIgnored` the program starts with `signal` ignored, as a
   // parent that ignores it (nohup) leaves it.
-  ProgramRun runAndSignal(int signal, int millis, const std::string& relative = ".",
+  ProgramRun runAndSignal(int signal, const std::function<bool()>& ready,
+                          const std::string& relative = ".",
                           const std::vector<std::string>& environment = {},
                           const std::vector<std::string>& arguments = {},
                           bool startIgnored = false) const;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +41,14 @@ class SignalledRunTest : public testing::TestWithParam<std::pair<int, int>> {
     fullFiles_.clear();
   }
 
+  // Whether the run has cut the area file off and written its first block:
+  // it is in the middle of the scan.
+  static bool scanUnderWay() {
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(dir_->pathOf("AREA.OUT"), unknown);
+    return !unknown && size > 0 && size < fullFiles_["AREA.OUT"].size();
+  }
+
   static std::vector<std::string> environment() {
     return {"KELPOD3_DRIVE_D=" + dir_->pathOf("bbs")};
   }
@@ -51,7 +61,7 @@ class SignalledRunTest : public testing::TestWithParam<std::pair<int, int>> {
 
 TEST_P(SignalledRunTest, EndsLikeABreakAndLosesNothingWritten) {
   auto [signal, status] = GetParam();
-  ProgramRun broken = dir_->runAndSignal(signal, 300, ".", environment());
+  ProgramRun broken = dir_->runAndSignal(signal, scanUnderWay, ".", environment());
   EXPECT_EQ(broken.status, status);
   // The program ends by the signal itself, so the parent sees it killed.
   EXPECT_EQ(broken.killedBy, signal);
@@ -86,7 +96,7 @@ class IgnoredSignalTest : public SignalledRunTest {};
 
 TEST_P(IgnoredSignalTest, AnInheritedIgnoreStays) {
   const int signal = GetParam().first;
-  ProgramRun run = dir_->runAndSignal(signal, 300, ".", environment(), {}, true);
+  ProgramRun run = dir_->runAndSignal(signal, scanUnderWay, ".", environment(), {}, true);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.killedBy, 0);
   // Compared as a whole: a diff of megabytes would be too large to print.
