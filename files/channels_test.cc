@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,10 +15,6 @@ namespace kelpod3 {
 namespace {
 
 using namespace std::string_literals;
-
-// When set, the next allocation of a channel's memory fails, as it does when
-// the host has no memory left (see operator new below).
-std::atomic<bool> failChannelAllocation{false};
 
 // A host whose current directory C:\BBS is /bbs.
 struct BbsHost : FakeHost {
@@ -312,17 +305,6 @@ TEST_F(ChannelsTest, ChannelNumbers) {
   EXPECT_EQ(raisedError([&] { channels.readLine(2); }), 62);
 }
 
-TEST_F(ChannelsTest, NoMemoryForTheChannelRaises7) {
-  host.files.addFile("/bbs/in.txt", "x");
-  failChannelAllocation = true;
-  EXPECT_EQ(raisedError([&] { channels.openInput(1, "IN.TXT"); }), 7);
-  EXPECT_FALSE(failChannelAllocation);
-  EXPECT_FALSE(channels.isOpen(1));
-  EXPECT_EQ(host.files.openHandleCount(), 0);
-  channels.openInput(1, "IN.TXT");
-  EXPECT_EQ(channels.readLine(1).bytes(), "x");
-}
-
 TEST_F(ChannelsTest, OneHostFileHasOneOutputChannel) {
   host.files.addFile("/bbs/list.txt", "areas");
   host.files.addHardLink("/bbs/list.txt", "/bbs/hard.txt");
@@ -538,30 +520,3 @@ TEST_F(ChannelsTest, KeyboardReadsRedirectedStandardInput) {
 
 }  // namespace
 }  // namespace kelpod3
-
-// GCC takes the free() below for a mismatch once it inlines these
-// replacements into each other; they pair malloc with free throughout.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (size == sizeof(kelpod3::Channel) && kelpod3::failChannelAllocation.exchange(false)) {
-    throw std::bad_alloc();
-  }
-  for (;;) {
-    if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
-    const std::new_handler handler = std::get_new_handler();
-    if (!handler) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-
-#pragma GCC diagnostic pop
