@@ -37,7 +37,13 @@ run_dir=""
 # it open for writing.
 tm() { LC_ALL=C.UTF-8 tmux -S "$tmux_socket" -f /dev/null "$@" 7>&-; }
 
+# Processes a test started outside the panes' own shells (a program stopped
+# or detached from its terminal), ended by their ids should the test fail.
+leftover_pids=()
+
 finish_terminal_lib() {
+  local pid
+  for pid in "${leftover_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   tm kill-server >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }

@@ -582,6 +582,7 @@ start_shell() {
 run_in_shell() {
   tm send-keys -t "$pane" "bash -c 'echo \$\$ >pid; exec \"\$0\"' $(printf '%q' "$kelpod3"); echo \$? >stopped" Enter
   wait_until 5 "the program's start" test -s "$run_dir/work/pid"
+  leftover_pids+=("$(program_pid)")
 }
 
 program_pid() { cat "$run_dir/work/pid"; }
@@ -653,13 +654,11 @@ case_prompt_outlives_no_terminal() {
   wait_for_row 7 "Hit any key to return to system"
   local pid
   pid=$(cat "$run_dir/work/pid.detached")
+  leftover_pids+=("$pid")
   tm kill-session -t "$pane"
   pane=""
   gone() { ! kill -0 "$pid" 2>/dev/null; }
-  if ! wait_until_or_not 10 gone; then
-    kill -KILL "$pid"
-    fail "the program still waits for a key after its terminal went away"
-  fi
+  wait_until 10 "the program's end after its terminal went away" gone
 }
 
 # The modes of the pane's terminal now.
