@@ -135,7 +135,7 @@ class Channels::Impl {
   void openDevice(Channel& channel);
   std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
-  OpenedFile openForWriting(const std::string& path);
+  OpenedFile openForWriting(const HostPath& target);
   bool openElsewhere(const Channel& channel, const std::optional<FileId>& id) const;
 };
 
@@ -225,7 +225,7 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
       raiseError(Error::FileAlreadyOpen);
     }
   }
-  const OpenedFile opened = openForWriting(target.path);
+  const OpenedFile opened = openForWriting(target);
   // The file the open reached may be one that this run created under
   // another name after this name's directory was looked up: it is told by
   // the identity the open saw.
@@ -240,14 +240,11 @@ void Channels::Impl::openFileForOutput(Channel& channel) {
 }
 
 // Opens the existing file for writing, or creates it and opens it then.
-OpenedFile Channels::Impl::openForWriting(const std::string& path) {
-  const auto openFile = [&] {
-    return paths.withFreeHandle([&] { return host.files.openForWriting(kWholePath, path); });
-  };
+OpenedFile Channels::Impl::openForWriting(const HostPath& target) {
+  const auto openFile = [&] { return paths.openForWriting(target); };
   HostResult<OpenedFile> opened = openFile();
   if (opened.status == HostStatus::NotFound) {
-    const HostStatus created =
-        paths.withFreeHandle([&] { return host.files.createFile(kWholePath, path); });
+    const HostStatus created = paths.createFile(target);
     if (created != HostStatus::Ok) {
       lastOpen.hostFailure = created;
       raiseError(createError(created));

@@ -124,6 +124,22 @@ std::optional<std::uint32_t> dosHash(std::string_view name) {
   return hash.value();
 }
 
+HostPath hostPath(HostPathKind kind, std::string path, const std::string& directoryKey,
+                  std::string name) {
+  HostPath found;
+  found.kind = kind;
+  found.path = std::move(path);
+  found.directoryKey = directoryKey;
+  found.name = std::move(name);
+  return found;
+}
+
+HostPath noDirectory(HostStatus failure) {
+  HostPath missing;
+  missing.failure = failure;
+  return missing;
+}
+
 }  // namespace
 
 std::string dosForm(std::string_view hostName) {
@@ -213,7 +229,7 @@ template <typename Call>
 auto HostPathMap::anchored(Directory& directory, const std::string& below, Call call) {
   const auto attempt = [&] { return call(anchorOf(directory, below)); };
   auto result = withFreeHandle(attempt);
-  if (result.status == HostStatus::NameTooLong && directory.handle == kNoHandle &&
+  if (statusOf(result) == HostStatus::NameTooLong && directory.handle == kNoHandle &&
       holdHandle(directory)) {
     result = withFreeHandle(attempt);
   }
@@ -251,18 +267,46 @@ HostPath HostPathMap::lookUp(std::string_view fullName) {
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
-  if (parts.empty()) return {HostPathKind::Found, drives_.hostRoot(fullName[0])};
+  if (parts.empty()) {
+    keyOf(fullName[0], parts, 0, key_);
+    return hostPath(HostPathKind::Found, drives_.hostRoot(fullName[0]), key_, {});
+  }
   Directory* directory = directoryOf(fullName[0], parts, parts.size() - 1);
-  if (!directory) return {HostPathKind::NoDirectory, {}, walkFailure_};
+  if (!directory) return noDirectory(walkFailure_);
   // The directory's listing is remembered only when a name passes through it.
   std::optional<Listing> once;
   if (!directory->listing) once = listAfresh(*directory, {}, directory->unverified);
   const Listing* listing = directory->listing ? &*directory->listing : once ? &*once : nullptr;
-  if (!listing) return {HostPathKind::NoDirectory, {}, walkFailure_};
+  if (!listing) return noDirectory(walkFailure_);
   const std::string component(parts.back());
   const std::string* name = listing->listable() ? listing->find(component) : &component;
-  if (!name) return {HostPathKind::NewName, childPath(directory->hostPath, component)};
-  return {HostPathKind::Found, childPath(directory->hostPath, *name)};
+  keyOf(fullName[0], parts, parts.size() - 1, key_);
+  if (!name) {
+    return hostPath(HostPathKind::NewName, childPath(directory->hostPath, component), key_,
+                    component);
+  }
+  return hostPath(HostPathKind::Found, childPath(directory->hostPath, *name), key_, *name);
+}
+
+template <typename Call>
+auto HostPathMap::atTarget(const HostPath& target, Call call) {
+  auto found = directories_.find(target.directoryKey);
+  if (found == directories_.end() || target.kind == HostPathKind::NoDirectory) {
+    return withFreeHandle([&] { return call(Anchor{kWholePath, target.path}); });
+  }
+  Directory& directory = found->second;
+  holdHandle(directory);
+  return anchored(directory, target.name, call);
+}
+
+HostResult<OpenedFile> HostPathMap::openForWriting(const HostPath& target) {
+  return atTarget(target,
+                  [&](const Anchor& at) { return host_.files.openForWriting(at.base, at.path); });
+}
+
+HostStatus HostPathMap::createFile(const HostPath& target) {
+  return atTarget(target,
+                  [&](const Anchor& at) { return host_.files.createFile(at.base, at.path); });
 }
 
 void HostPathMap::noteCreated() {

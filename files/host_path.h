@@ -45,6 +45,10 @@ struct HostPath {
   // cannot be listed is not there, else the host's failure (no free handle,
   // an I/O error).
   HostStatus failure = HostStatus::NoSuchDirectory;
+  // Found and NewName: the DOS directory that holds the file and the file's
+  // host name in it, which the map's opens of an output start from.
+  std::string directoryKey;
+  std::string name;
 };
 
 // Names against the host. The directories above the one that holds a name's
@@ -79,6 +83,12 @@ class HostPathMap {
   HostResult<OpenedFile> openForReading(std::string_view fullName);
   // Where an output of `fullName` is, or would be created.
   HostPath lookUp(std::string_view fullName);
+  // Opens the file that lookUp found for writing, without cutting it off,
+  // and creates it when it is new: both from a handle on the directory that
+  // holds it (or one on its way), so that a path longer than the host takes
+  // whole is reached too.
+  HostResult<OpenedFile> openForWriting(const HostPath& target);
+  HostStatus createFile(const HostPath& target);
   // The program created a file: no remembered listing may hide it, under
   // this name or any other that reaches its directory (another drive, a
   // symbolic link), so every listing is asked for afresh when next needed.
@@ -191,6 +201,10 @@ class HostPathMap {
   // it when the whole path is too long for the host.
   template <typename Call>
   auto anchored(Directory& directory, const std::string& below, Call call);
+  // Runs `call` on the anchor of an output that lookUp found, from a handle
+  // on its directory where one can be held.
+  template <typename Call>
+  auto atTarget(const HostPath& target, Call call);
   bool holdHandle(Directory& directory);
   HostResult<DirectoryHandle> openByComponents(const std::string& path);
   void releaseHandle(Directory& directory);

@@ -287,6 +287,18 @@ TEST(HostPathTest, ALongDriveRootIsReachedThroughHandles) {
     EXPECT_EQ(opened(host, map, "D:\\VOL\\C\\FILES.BBS"), "missing");
     EXPECT_EQ(opened(host, map, "D:\\VOL\\D\\FILES.BBS"), "no directory");
   }
+  // Outputs too: an existing file opened for writing, a new one created.
+  const HostPath existing = map.lookUp("D:\\VOL\\B\\FILES.BBS");
+  const HostResult<OpenedFile> written = map.openForWriting(existing);
+  ASSERT_TRUE(written.ok()) << static_cast<int>(written.status);
+  host.files.closeFile(written.value.handle);
+  const HostPath fresh = map.lookUp("D:\\VOL\\NEW.TXT");
+  ASSERT_EQ(fresh.kind, HostPathKind::NewName);
+  EXPECT_EQ(map.createFile(fresh), HostStatus::Ok);
+  const HostResult<OpenedFile> created = map.openForWriting(fresh);
+  ASSERT_TRUE(created.ok()) << static_cast<int>(created.status);
+  host.files.closeFile(created.value.handle);
+  EXPECT_EQ(host.files.contents(root + "/VOL/NEW.TXT"), "");
   host.files.longestPath = 41;  // one component at a time
   HostPathMap narrower(host, drives);
   EXPECT_EQ(opened(host, narrower, "D:\\VOL\\A\\FILES.BBS"), "4");

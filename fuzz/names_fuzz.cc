@@ -70,6 +70,13 @@ void checkFullName(const std::string& fullName) {
   }
 }
 
+HostPath hostPathOf(HostPathKind kind, std::string path) {
+  HostPath found;
+  found.kind = kind;
+  found.path = std::move(path);
+  return found;
+}
+
 // The walk the mapping must agree with: every directory listed, no cache.
 // `unlisted`: the last directory the walk came to was taken by its exact
 // name from a directory that cannot be listed.
@@ -100,12 +107,12 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName, bool&
         (directory == "/" ? "" : directory) + "/" + (chosen.empty() ? part : chosen);
     if (chosen.empty()) {
       if (i + 1 < parts.size()) return {};
-      return {HostPathKind::NewName, path};
+      return hostPathOf(HostPathKind::NewName, path);
     }
     directory = path;
   }
   if (host.files.pathInfo(kWholePath, directory).kind != PathKind::Missing) unlisted = false;
-  return {HostPathKind::Found, directory};
+  return hostPathOf(HostPathKind::Found, directory);
 }
 
 bool operator==(const HostPath& left, const HostPath& right) {

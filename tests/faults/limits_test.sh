@@ -614,6 +614,38 @@ case_long_drive_root() {
   expect_outputs_complete
 }
 
+# Outputs on a drive whose root (nested names of 251 characters, about 5,000
+# characters in all) is longer than the host takes in one path: a new area
+# file and a request file with old contents are written as under a short root.
+case_long_drive_root_outputs() {
+  use_small 'D:\AREAS.BBS'
+  crlf 'D:\AREAS.BBS' 'D:\AREA.OUT' 'D:\REQ.OUT' >"$work/KELPOD3.CFG"
+  outputs=(KELPOD3.LOG)
+  local n name root=$work/root
+  name=$(printf 'n%.0s' {1..251})
+  mkdir -p "$root"
+  make_areas "$root"
+  for n in 1 2 3 4 5; do area "AREA$n" "Area $n" "D:\\AREA000$n\\"; done >"$root/AREAS.BBS"
+  drive=$root
+  complete_run
+  cp "$root/AREA.OUT" "$root/REQ.OUT" "$work/complete/"
+  # The long root, made one directory at a time from within the last one.
+  (cd "$scratch" && for n in {1..20}; do mkdir "$name" && cd "$name"; done &&
+    cp "$root/AREAS.BBS" . && make_areas . && crlf "old contents" >REQ.OUT)
+  drive=$scratch
+  for n in {1..20}; do drive+=/$name; done
+  remove_outputs
+  run_program >"$work/stdout" 2>"$work/stderr"
+  ((run_status == 0)) ||
+    fail "outputs under a root of ${#drive} characters: status $run_status: $(tail -c 200 "$work/stdout")"
+  expect_outputs_complete
+  local file
+  for file in AREA.OUT REQ.OUT; do
+    (cd "$scratch" && for n in {1..20}; do cd "$name"; done && cmp -s "$file" "$work/complete/$file") ||
+      fail "$file under the long root differs from the one under a short root"
+  done
+}
+
 # ---- 10. An output that cannot be opened for want of its device.
 
 case_output_fifo_without_reader() {
