@@ -139,6 +139,7 @@ case_unreadable_directory() {
   local prefix
   prefix=$(as_nobody)
   [[ -n $prefix ]] || skip "needs root to run as the user nobody"
+  $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
   local root=$scratch/unreadable
   mkdir -p "$root/SHUT/EXACT" "$root/SHUT/lower" "$root/LISTS" "$root/PLAIN/lower"
   crlf "A.ZIP  A file" >"$root/SHUT/EXACT/FILES.BBS"
