@@ -35,6 +35,7 @@ std::string helpText() {
          "                   host directory that is that drive; no other drive exists\n"
          "  LC_ALL, LC_CTYPE, LANG\n"
          "                   a UTF-8 locale draws the screen's glyphs in UTF-8\n"
+         "  TERM             dumb: the screen as lines of text, without cursor moves\n"
          "\n"
          "Exit status:\n"
          "  0         normal end\n"
@@ -45,6 +46,7 @@ std::string helpText() {
          "            opened (see the notes on standard error)\n"
          "  5 to 76   the number of the error in the fatal report\n"
          "  130       Ctrl+C; 143 SIGTERM; 129 SIGHUP (the program ends by the signal)\n"
+         "  128+n     another signal n that ends a process (SIGQUIT, SIGUSR1, SIGXCPU...)\n"
          "  255       internal failure\n"
          "\n"
          "See kelpod3(1).\n";
