@@ -193,12 +193,10 @@ TEST(TextReaderTest, LongestValueIs32766Bytes) {
 TEST(TextReaderTest, FullTextStoreRaises14) {
   StringSource source("abcdef\r\n", Kind::File);
   TextReader reader;
-  TextStore& store = TextStore::instance();
-  const std::size_t capacity = store.capacity();
-  store.setCapacity(store.used() + 3);
-  const int error = raisedError([&] { reader.readLine(source); });
-  store.setCapacity(capacity);
-  EXPECT_EQ(error, 14);
+  TextStore store;
+  const TextStore::InUse inUse(store);
+  store.setCapacity(3);
+  EXPECT_EQ(raisedError([&] { reader.readLine(source); }), 14);
 }
 
 }  // namespace

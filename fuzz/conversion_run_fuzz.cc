@@ -161,23 +161,25 @@ RunResult runOnce(const Setup& setup, bool withFault) {
   plantTree(host, setup);
   host.terminal.setTerminal(StdStream::Output, setup.outputTerminal);
   if (withFault) injectFault(host, setup);
-  const std::size_t storeBefore = TextStore::instance().used();
   RunResult result;
   {
     Runtime runtime(host);
-    Driver driver(runtime);
-    // The statement check asks the host for signals before every statement.
-    host.signals.onTake([&] {
-      const int number = runtime.trap.errorNumber();
-      if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
-        host.files.faults = FakeFileSystem::Faults{};
-      }
-      return 0;
-    });
-    result.status = runToEnd(runtime, [&] { driver.run(); });
-    host.signals.onTake({});
+    const std::size_t storeBefore = runtime.textStore.used();
+    {
+      Driver driver(runtime);
+      // The statement check asks the host for signals before every statement.
+      host.signals.onTake([&] {
+        const int number = runtime.trap.errorNumber();
+        if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
+          host.files.faults = FakeFileSystem::Faults{};
+        }
+        return 0;
+      });
+      result.status = runToEnd(runtime, [&] { driver.run(); });
+      host.signals.onTake({});
+    }
+    require(runtime.textStore.used() == storeBefore, "every text is given back");
   }
-  require(TextStore::instance().used() == storeBefore, "every text is given back");
   require(host.files.openHandleCount() == 0, "every file is closed at the end");
   require(
       result.status == 0 || (result.status < 255 && messageText(result.status) != messageText(255)),

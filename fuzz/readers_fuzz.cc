@@ -104,12 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes;
   for (int i = 0; i < repeats && bytes.size() + body.size() <= kMaxFileSize; ++i) bytes += body;
 
-  const std::size_t storeBefore = TextStore::instance().used();
+  TextStore store;
+  const TextStore::InUse inUse(store);
   const std::vector<Outcome> fromFile = runScript(bytes, false, script);
   const std::string untilEnd = bytes.substr(0, bytes.find('\x1A'));
   require(runScript(untilEnd, true, script) == fromFile,
           "a character device reads as a file does up to byte 26");
   runScript(bytes, true, script);
-  require(TextStore::instance().used() == storeBefore, "every text is given back");
+  require(store.used() == 0, "every text is given back");
   return 0;
 }

@@ -1,7 +1,7 @@
-// Everything a run of the program uses besides its own data: the host, the
-// console, the channels, the printer, the error trap, the keyboard watch, the
-// statement check that runs before every statement of the program, and the
-// notes. Making it reads the drive table (NoCurrentDirectory) and opens nothing.
+// Everything a run of the program uses besides its own data: the room for its
+// texts (in use while the run lives), the host, the console, the channels, the
+// printer, the error trap, the keyboard watch, the statement check that runs
+// before every statement of the program, and the notes. Making it reads the drive table (NoCurrentDirectory) and opens nothing.
 #pragma once
 
 #include "files/channels.h"
@@ -12,6 +12,7 @@
 #include "run/statement_check.h"
 #include "screen/console.h"
 #include "screen/printer.h"
+#include "text/text.h"
 
 namespace kelpod3 {
 
@@ -24,6 +25,9 @@ class Runtime {
   void markScanBegun() { scanBegun_ = true; }
   bool scanBegun() const { return scanBegun_; }
 
+  // The room for the run's texts, in use while the run lives.
+  TextStore textStore;
+  TextStore::InUse textStoreInUse{textStore};
   Host& host;
   // How the run's stream waits end: the closing limits them (runToEnd).
   StreamWait streamWait;

@@ -4,7 +4,8 @@
 
 namespace kelpod3 {
 
-constinit TextStore TextStore::store_;
+constinit TextStore TextStore::outsideRuns_;
+constinit TextStore* TextStore::current_ = &TextStore::outsideRuns_;
 
 void TextStore::refuse() {
   raiseError(Error::OutOfStringSpace);
@@ -24,7 +25,7 @@ Text& Text::operator=(const Text& other) {
 char* Text::makeHeapRoom(std::size_t size) {
   if (size > static_cast<std::size_t>(kMaxLength)) raiseError(Error::IllegalFunctionCall);
   heap_ = std::make_unique_for_overwrite<char[]>(size);
-  TextStore::instance().take(size);
+  TextStore::inUse().take(size);
   size_ = static_cast<std::uint16_t>(size);
   return heap_.get();
 }

@@ -1,7 +1,13 @@
 // Text: a value of 0 to 32767 bytes, any byte value included, its length held
 // beside it. Copies are independent. Every text's bytes are counted against
-// the one TextStore of the run, which raises error 14 when a new text does not
-// fit; a text longer than 32767 bytes raises error 5.
+// the TextStore in use, which raises error 14 when a new text does not fit; a
+// text longer than 32767 bytes raises error 5.
+//
+// TextStore: the room for the texts of one run. A run owns its store and puts
+// it in use for as long as it lives (InUse); a text is made and dropped while
+// the same store is in use. Texts made outside every run (the program's
+// constants) count against a store of their own. Stores are used from the
+// program's thread only.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +24,19 @@ class TextStore {
   // texts of at most 32767 bytes at a time.
   static constexpr std::size_t kDefaultCapacity = 4 * 1024 * 1024;
 
-  static TextStore& instance() { return store_; }
+  // Puts `store` in use while it lives, and the store used before back after.
+  class InUse {
+   public:
+    explicit InUse(TextStore& store) : previous_(current_) { current_ = &store; }
+    ~InUse() { current_ = previous_; }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+   private:
+    TextStore* previous_;
+  };
+
+  static TextStore& inUse() { return *current_; }
 
   void setCapacity(std::size_t bytes) { capacity_ = bytes; }
   std::size_t capacity() const { return capacity_; }
@@ -34,7 +52,8 @@ class TextStore {
  private:
   [[noreturn]] static void refuse();
 
-  static TextStore store_;
+  static TextStore outsideRuns_;
+  static TextStore* current_;
   std::size_t capacity_ = kDefaultCapacity;
   std::size_t used_ = 0;
 };
@@ -89,13 +108,13 @@ class Text {
   // error 5 for more than 32767 bytes, 14 when the store has no room.
   char* makeRoom(std::size_t size) {
     if (size > kInlineBytes) return makeHeapRoom(size);
-    TextStore::instance().take(size);
+    TextStore::inUse().take(size);
     size_ = static_cast<std::uint16_t>(size);
     return inline_;
   }
   char* makeHeapRoom(std::size_t size);
   void release() {
-    TextStore::instance().give(size_);
+    TextStore::inUse().give(size_);
     size_ = 0;
     heap_.reset();
   }

@@ -161,6 +161,8 @@ TEST(TextOpsTest, TextLengthCountsEveryByte) {
 }
 
 TEST(TextOpsTest, JoinAllowsUpTo32767BytesAndMakesNoTextBeyond) {
+  TextStore store;
+  const TextStore::InUse inUse(store);
   EXPECT_EQ((Text("ab") + Text("c\0"sv)).bytes(), "abc\0"sv);
   EXPECT_EQ(join(Text(), Text()).bytes(), "");
 
@@ -171,10 +173,10 @@ TEST(TextOpsTest, JoinAllowsUpTo32767BytesAndMakesNoTextBeyond) {
   EXPECT_EQ(joined.at(16383), 'x');
   EXPECT_EQ(joined.at(16384), 'y');
 
-  const std::size_t used = TextStore::instance().used();
+  const std::size_t used = store.used();
   EXPECT_EQ(raisedError([&] { join(right, right); }), 5);
   EXPECT_EQ(raisedError([&] { join(joined, Text("z")); }), 5);
-  EXPECT_EQ(TextStore::instance().used(), used);
+  EXPECT_EQ(store.used(), used);
 }
 
 }  // namespace

@@ -12,16 +12,16 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Gives each test the store's room as it found it, whatever the test set.
+// Each test's texts count against a store of its own.
 class TextTest : public testing::Test {
  protected:
-  void TearDown() override { store().setCapacity(savedCapacity_); }
-  static TextStore& store() { return TextStore::instance(); }
+  TextStore& store() { return store_; }
   // Leaves room for exactly `bytes` more.
-  static void leaveRoom(std::size_t bytes) { store().setCapacity(store().used() + bytes); }
+  void leaveRoom(std::size_t bytes) { store_.setCapacity(store_.used() + bytes); }
 
  private:
-  std::size_t savedCapacity_ = store().capacity();
+  TextStore store_;
+  TextStore::InUse inUse_{store_};
 };
 
 TEST_F(TextTest, CopiesAreIndependentValues) {
