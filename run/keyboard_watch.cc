@@ -8,7 +8,9 @@ namespace kelpod3 {
 
 namespace {
 constexpr std::int64_t kPollMicros = 100'000;
-}
+// How often the reader looks for a stop when it follows them.
+constexpr int kStopPollMillis = 100;
+}  // namespace
 
 KeyboardWatch::KeyboardWatch(Host& host, Console& console)
     : host_(host), signals_(host.signals), console_(console), keyArrived_(host.clock.newWakeup()) {}
@@ -25,6 +27,9 @@ bool KeyboardWatch::start() {
   host_.signals.watch();
   if (!interactive(host_)) return true;
   host_.terminal.enterKeyMode();
+  // A drawn screen's thread follows the stops; without one, the reader does.
+  followsStops_ = console_.redirected();
+  if (followsStops_) host_.signals.watchStops();
   const HostResult<ThreadHandle> started = host_.clock.startThread([this] { readKeys(); });
   if (!started.ok()) {
     host_.terminal.restoreModes();
@@ -49,7 +54,7 @@ void KeyboardWatch::stop() {
 
 void KeyboardWatch::readKeys() {
   for (;;) {
-    std::optional<unsigned char> key = host_.terminal.readKey(-1);
+    std::optional<unsigned char> key = host_.terminal.readKey(followsStops_ ? kStopPollMillis : -1);
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
@@ -62,12 +67,28 @@ void KeyboardWatch::readKeys() {
       inputEnded_ = true;
       keyArrived_->wake();
       return;
+    } else if (followsStops_) {
+      // A time slice, a stop or a signal: follow the stops, let the program
+      // look at the signals.
+      followStops();
+      keyArrived_->wake();
     } else {
       // A signal woke the wait: let the program look.
       keyArrived_->wake();
       host_.clock.sleepMillis(10);
     }
   }
+}
+
+// On a terminal that shows no drawn screen only the key mode is the run's:
+// it is put back for a stop and set again on going on.
+void KeyboardWatch::followStops() {
+  const StopEvents events = host_.signals.takeStops();
+  if (events.stopWanted) {
+    host_.terminal.leaveKeyMode();
+    host_.signals.stopProcess();
+  }
+  if (events.stopWanted || events.continued) host_.terminal.resumeKeyMode();
 }
 
 void KeyboardWatch::record(unsigned char key) {

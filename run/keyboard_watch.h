@@ -61,6 +61,7 @@ class KeyboardWatch {
 
  private:
   void readKeys();
+  void followStops();
   // Reacts to the keys recorded so far.
   int takeKeys();
   std::optional<unsigned char> nextKey();
@@ -71,6 +72,7 @@ class KeyboardWatch {
   Signals& signals_;  // host_.signals, taken before every statement
   Console& console_;
   bool watchingKeys_ = false;  // the reading thread runs
+  bool followsStops_ = false;  // the reading thread follows the stops
   ThreadHandle reader_ = 0;
   std::mutex mutex_;
   const std::unique_ptr<Wakeup> keyArrived_;

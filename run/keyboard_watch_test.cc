@@ -112,6 +112,34 @@ TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
   watch.stop();
 }
 
+// On a terminal that shows no drawn screen (TERM=dumb) the reader follows
+// the stops: the key mode is put back before the process stops and set
+// again after it goes on. A drawn screen's thread does that instead.
+TEST(KeyboardStops, TheReaderFollowsTheStopsWhenNothingIsDrawn) {
+  for (bool dumb : {true, false}) {
+    SCOPED_TRACE(dumb);
+    FakeHost host;
+    if (dumb) host.environment.set("TERM", "dumb");
+    host.terminal.setTerminal(StdStream::Input, true);
+    host.terminal.setTerminal(StdStream::Output, true);
+    StreamWait wait;
+    Console console(host, wait);
+    KeyboardWatch watch(host, console);
+    ASSERT_TRUE(watch.start());
+    host.clock.settle();
+    EXPECT_EQ(host.signals.stopsWatched(), dumb);
+    host.signals.raiseStop();
+    host.clock.advance(1'000'000);
+    host.clock.settle();
+    EXPECT_EQ(host.signals.processStops(), dumb ? 1 : 0);
+    EXPECT_EQ(host.terminal.keyModeLeaves(), dumb ? 1 : 0);
+    EXPECT_EQ(host.terminal.keyModeResumes(), dumb ? 1 : 0);
+    EXPECT_FALSE(host.terminal.modesAsBefore());
+    watch.stop();
+    EXPECT_TRUE(host.terminal.modesAsBefore());
+  }
+}
+
 // A signal ends the wait at once, without the time going on.
 // A terminal that hangs up (closed, nobody there to type) ends a pause and
 // the closing prompt's wait as a key does, and the reader ends.

@@ -70,7 +70,7 @@ TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
 }
 
 // A terminal that cannot move its cursor gets the redirected stream, each byte
-// but CR and LF as its glyph, every line as soon as it ends.
+// but CR and LF as its glyph, every piece of text at once.
 TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
@@ -81,7 +81,7 @@ TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
     Console console(asTerminal(host), wait);
     ASSERT_TRUE(console.redirected());
     console.writeBytes("\xC9\xCD\xBB\x1b[2J\tA\rB");
-    EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\n" : "+=+<[2JoA\r\n");
+    EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\nB" : "+=+<[2JoA\r\nB");
     EXPECT_EQ(console.printColumn(), 1);
     console.clearScreen();
     console.locate(5, 5, 1, {}, {});

@@ -39,7 +39,7 @@ void RedirectedOutput::write(std::string_view bytes) {
     lineEnd();
     bytes.remove_prefix(end + 1);
   }
-  if (buffer_.size() >= kBlockSize) writeOut();
+  if (buffer_.size() >= writeOutSize_) writeOut();
 }
 
 void RedirectedOutput::append(std::string_view run) {

@@ -15,8 +15,9 @@ namespace kelpod3 {
 
 // The print column counts every byte since the last line end (tabs and the
 // other control bytes one each). The bytes are kept and written to standard
-// output in blocks of at least 8 KiB (on a terminal at every line end, so
-// that the terminal keeps up); writeOut writes out the rest.
+// output in blocks of at least 8 KiB (on a terminal with each piece of text,
+// so that the terminal keeps up with a program that waits); writeOut writes
+// out the rest.
 class RedirectedOutput {
  public:
   enum class Form { Bytes, Glyphs };
@@ -51,7 +52,7 @@ class RedirectedOutput {
   const bool glyphs_;
   const bool utf8_;
   // The size of the buffer that is written out: a block, or on a terminal
-  // every line.
+  // every piece.
   const std::size_t writeOutSize_;
   int column_ = 0;
   std::string buffer_;  // bytes not written yet

@@ -576,11 +576,12 @@ start_shell() {
   pane_tty=$(pane_format '#{pane_tty}')
 }
 
-# run_in_shell: the program, as a job of the shell; its process id in pid.
-# When the job stops, the shell goes on with its next command, which writes
-# the job's status then (128 + the signal) in stopped.
+# run_in_shell [ASSIGNMENT]: the program, as a job of the shell, with the
+# environment ASSIGNMENT (TERM=dumb, say); its process id in pid. When the
+# job stops, the shell goes on with its next command, which writes the job's
+# status then (128 + the signal) in stopped.
 run_in_shell() {
-  tm send-keys -t "$pane" "bash -c 'echo \$\$ >pid; exec \"\$0\"' $(printf '%q' "$kelpod3"); echo \$? >stopped" Enter
+  tm send-keys -t "$pane" "${1:-} bash -c 'echo \$\$ >pid; exec \"\$0\"' $(printf '%q' "$kelpod3"); echo \$? >stopped" Enter
   wait_until 5 "the program's start" test -s "$run_dir/work/pid"
   leftover_pids+=("$(program_pid)")
 }
@@ -642,6 +643,34 @@ stop_and_continue() {
 }
 
 case_stop_and_continue() { stop_and_continue STOP; }
+
+screen_shows() { [[ $(screen) == *"$1"* ]]; }
+
+# On a dumb terminal only the key mode is the run's: it is the shell's while
+# the program is stopped and the program's again after fg.
+case_dumb_terminal_stop_and_continue() {
+  new_run
+  feed_listing
+  numbered_areas 1 3 >&7
+  start_shell
+  local before
+  before=$(stty -g -F "$pane_tty")
+  run_in_shell TERM=dumb
+  wait_until 10 "the third area" screen_shows "$(progress_row 3)"
+  kill -TSTP "$(program_pid)"
+  wait_until 5 "the program stopped" is_stopped
+  wait_until 5 "the shell's modes while the program is stopped" modes_are "$before"
+  tm send-keys -t "$pane" 'fg; echo $? >status' Enter
+  wait_until 5 "the program running again" is_running
+  wait_until 5 "the program's modes again" modes_are_not "$before"
+  stty -a -F "$pane_tty" | grep -qw -- -echo || fail "echo on after the continue"
+  numbered_areas 4 10 >&7
+  end_feed
+  wait_until 10 "end of the run" test -e "$run_dir/work/status"
+  [[ $(cat "$run_dir/work/status") == 0 ]] || fail "the program ended with $(cat "$run_dir/work/status")"
+  screen_shows " 10 File areas." || fail "no count line"
+  wait_until 5 "the shell's modes after the run" modes_are "$before"
+}
 case_terminal_stop_and_continue() { stop_and_continue TSTP; }
 
 # The closing prompt of a run without a controlling terminal (setsid) whose
