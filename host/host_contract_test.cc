@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "host/fake_host.h"
 #include "host/posix_host.h"
@@ -20,6 +21,20 @@
 
 namespace kelpod3 {
 namespace {
+
+// A build with sanitizers, whose run-time opens descriptors of its own, which
+// a descriptor limit at the lowest free one does not leave it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
 
 // What a probe under a resource limit saw: plain data, so that it can come
 // back from a child process.
@@ -237,6 +252,9 @@ TYPED_TEST(HostContractTest, AStalledStreamIsInterruptedByASignalAndStalledInThe
 }
 
 TYPED_TEST(HostContractTest, NoFreeHandleIsTooManyOpen) {
+  if (std::is_same_v<TypeParam, PosixWorld> && kSanitizerBuild) {
+    GTEST_SKIP() << "a descriptor limit leaves the sanitizers' run-time no descriptor";
+  }
   auto& world = this->world_;
   world.file("list", "x");
   world.directory("sub");

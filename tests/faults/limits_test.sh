@@ -245,6 +245,8 @@ case_two_signals() {
 polls_with_output() {
   remove_outputs
   local trace=$work/poll.trace
+  # The leak check of a sanitizer build does not work under a tracer.
+  local -x ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
   if [[ $1 == pipe ]]; then
     run_program strace -f -qq -e trace=poll,ppoll -o "$trace" > >(cat >/dev/null)
   else
