@@ -80,6 +80,16 @@ class FakeWorld {
     host_.files.maxHandles = 3 + host_.files.openHandleCount() + host_.files.openDirectoryCount();
     return probe(host_);
   }
+  // Runs `probe` where no thread can be started.
+  HostStatus withNoRoomForAThread(const std::function<HostStatus(Host&)>& probe) {
+    host_.clock.threadStart = {HostStatus::NoResources};
+    return probe(host_);
+  }
+  // Runs `probe` where a file may grow to `bytes` and no further.
+  std::size_t withFileSizeLimit(std::size_t bytes, const std::function<std::size_t(Host&)>& probe) {
+    host_.files.faults.diskSpace = bytes;
+    return probe(host_);
+  }
 
  private:
   FakeHost host_;
@@ -122,30 +132,58 @@ class PosixWorld {
   // Runs `probe` in a child process whose descriptor limit is the lowest
   // free descriptor, so that no handle is free below the limit.
   LimitProbe withNoHandleFree(const std::function<LimitProbe(Host&)>& probe) {
+    return inChild<LimitProbe>(probe, [] {
+      const int lowestFree = dup(0);
+      close(lowestFree);
+      return limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowestFree));
+    });
+  }
+  // Runs `probe` in a child process that may start no process or thread: as
+  // the user nobody when the tests run as root, whom the limit would spare.
+  HostStatus withNoRoomForAThread(const std::function<HostStatus(Host&)>& probe) {
+    return inChild<HostStatus>(probe, [] {
+      if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return false;
+      return limit(RLIMIT_NPROC, 0);
+    });
+  }
+  // Runs `probe` in a child process whose files may grow to `bytes`.
+  std::size_t withFileSizeLimit(std::size_t bytes, const std::function<std::size_t(Host&)>& probe) {
+    return inChild<std::size_t>(probe, [=] { return limit(RLIMIT_FSIZE, bytes); });
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+
+  static bool limit(int resource, rlim_t value) {
+    const rlimit limits{value, value};
+    return setrlimit(resource, &limits) == 0;
+  }
+
+  // Runs `probe` in a forked child once `setUp` succeeded there; what it
+  // returned, plain data, comes back through a pipe.
+  template <typename Result>
+  Result inChild(const std::function<Result(Host&)>& probe, const std::function<bool()>& setUp) {
     int result[2];
     if (pipe(result) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
       close(result[0]);
-      const int lowestFree = dup(0);
-      close(lowestFree);
-      const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
-      LimitProbe seen;
-      if (setrlimit(RLIMIT_NOFILE, &limit) == 0) seen = probe(host_);
-      ssize_t ignored = write(result[1], &seen, sizeof seen);
-      (void)ignored;
+      if (setUp()) {
+        const Result seen = probe(host_);
+        ssize_t ignored = write(result[1], &seen, sizeof seen);
+        (void)ignored;
+      }
       _exit(0);
     }
     close(result[1]);
-    LimitProbe seen;
-    const bool read_ = read(result[0], &seen, sizeof seen) == sizeof seen;
+    Result seen{};
+    const bool reported = read(result[0], &seen, sizeof seen) == sizeof seen;
     close(result[0]);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(read_) << "the child reported what it saw";
+    EXPECT_TRUE(reported) << "the child set the limit and reported what it saw";
     return seen;
   }
 
- private:
   test_support::ScratchDirectory scratch_;
   PosixHost host_;
   std::unique_ptr<test_support::LockingChild> lock_;
@@ -291,6 +329,34 @@ TYPED_TEST(HostContractTest, NamesBeyondTheLimitsAreTooLong) {
     EXPECT_EQ(files.openDirectory(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.createFile(kWholePath, path), HostStatus::NameTooLong);
   }
+}
+
+TYPED_TEST(HostContractTest, NoRoomForAThreadIsNoResources) {
+  const HostStatus started = this->world_.withNoRoomForAThread([](Host& limited) {
+    const HostResult<ThreadHandle> thread = limited.clock.startThread([] {});
+    if (thread.ok()) limited.clock.joinThread(thread.value);
+    return thread.status;
+  });
+  EXPECT_EQ(started, HostStatus::NoResources);
+}
+
+// A file at its size limit takes what fits and says so by a short count, as
+// a full disk does.
+TYPED_TEST(HostContractTest, AFileAtItsSizeLimitTakesWhatFits) {
+  auto& world = this->world_;
+  world.file("out", "");
+  const std::string out = world.path("out");
+  const std::size_t taken = world.withFileSizeLimit(5, [&](Host& limited) -> std::size_t {
+    limited.signals.watch();
+    const HostResult<OpenedFile> file = limited.files.openForWriting(kWholePath, out);
+    if (!file.ok()) return 99;
+    StreamWait wait;
+    const HostResult<std::size_t> written =
+        limited.files.writeFile(file.value.handle, "0123456789", 10, wait);
+    limited.files.closeFile(file.value.handle);
+    return written.ok() ? written.value : 98;
+  });
+  EXPECT_EQ(taken, 5u);
 }
 
 TYPED_TEST(HostContractTest, AFullDeviceTakesNothingAndSaysSoByTheCount) {
