@@ -211,7 +211,7 @@ summary() {
         local r=${ratio_of[$kind,$areas,$shape]:--} p=${paired_of[$kind,$areas,$shape]:--}
         [[ $r != - ]] || continue
         local judged="no target"
-        ((areas < 100000)) || judged=$(verdict "$(awk -v r="$r" -v p="$p" 'BEGIN { print r > p ? r : p }')" 1.15)
+        ((areas < 100000)) || judged=$(verdict "$(awk -v r="$r" -v p="$p" 'BEGIN { print (r > p ? r : p) }')" 1.15)
         printf '%-12s %8d areas: %-4s %s times the required floor, paired rounds %s (both at most 1.15 from 100000 areas): %s\n' \
           "$shape" "$areas" "$kind" "$r" "$p" "$judged"
       done
