@@ -67,6 +67,9 @@ int main(int argc, char* argv[]) {
       std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0));
   switch (commandLine.action) {
     case kelpod3::CommandLine::Action::Run:
+      // Before convert, whose frame holds the whole run and may itself meet
+      // the stack's limit.
+      host.guardStack();
       return convert(host);
     case kelpod3::CommandLine::Action::Help:
     case kelpod3::CommandLine::Action::Version:

@@ -4,8 +4,9 @@
 // with its threads (host/posix_clock.h) and the environment, read once. The
 // parts that wait on streams share the wake-up pipe of the signals and the
 // stream poll. When the host is made, standard descriptors left closed are
-// opened on /dev/null; no signal handler is installed until the run watches
-// the signals.
+// opened on /dev/null; no signal handler is installed until a run asks for
+// the guard against a stack that runs out (guardStack) or watches the
+// signals.
 #pragma once
 
 #include "host/environment.h"
@@ -13,6 +14,7 @@
 #include "host/posix_clock.h"
 #include "host/posix_file_system.h"
 #include "host/posix_signals.h"
+#include "host/posix_stack_guard.h"
 #include "host/posix_stream_poll.h"
 #include "host/posix_terminal.h"
 #include "host/posix_wake_pipe.h"
@@ -44,6 +46,12 @@ class PosixHost : private PosixHostParts, public Host {
   PosixHost() : Host{files_, terminal_, signals_, clock_, environment_} {}
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
+
+  // From here on a fault on the stack of the calling thread (its limit
+  // reached) ends the process with status 255 and its message, the
+  // terminal's modes put back (host/posix_stack_guard.h). A run asks for it
+  // before it makes anything, so that no part of it meets the limit unguarded.
+  void guardStack() { guardStackLimit(); }
 };
 
 }  // namespace kelpod3

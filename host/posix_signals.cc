@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/posix_stack_guard.h"
-
 namespace kelpod3 {
 
 namespace {
@@ -82,7 +80,6 @@ PosixSignals::~PosixSignals() {
 }
 
 void PosixSignals::watch() {
-  guardStackLimit();
   signalWakeFd.store(wakePipe_.writeEnd());
   forEachWatchedSignal([](int signal) { catchUnlessIgnored(signal, recordSignal); });
   std::signal(SIGPIPE, SIG_IGN);

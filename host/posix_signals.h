@@ -9,9 +9,7 @@
 // watchStops is called, set bits of their own that no wait looks at. watch also ignores
 // SIGPIPE, so that writing to a pipe nobody reads any more fails as a write
 // instead of killing the run with its output unwritten, and SIGXFSZ, so that
-// a file at the size limit is a full disk for it; and it installs the guard
-// against a stack that runs out (host/posix_stack_guard.h), so that nothing
-// is installed before a run needs it.
+// a file at the size limit is a full disk for it.
 #pragma once
 
 #include <csignal>

@@ -507,6 +507,26 @@ case_small_stack() {
   expect_outputs_complete
 }
 
+# A stack just too small for the work, at any size where the host can start
+# a process at all, ends as an internal failure with its message: never by
+# the fault's signal.
+case_stack_sweep() {
+  skip_sanitizer_build
+  use_example
+  local size round
+  for size in 18 20 22 24 28 32; do
+    for round in 1 2 3; do
+      run_program prlimit --stack=$((size * 1024)) >"$work/stdout" 2>"$work/stderr"
+      case $run_status in
+        0) ;;
+        255) grep -q 'KELPOD3 cannot go on: the stack ran out.' "$work/stderr" ||
+          fail "a stack of $size KiB: status 255 without its message" ;;
+        *) fail "a stack of $size KiB: status $run_status" ;;
+      esac
+    done
+  done
+}
+
 # ---- 7. Out of memory at any limit is an internal failure, never a signal.
 
 case_address_space_sweep() {
