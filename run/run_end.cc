@@ -151,7 +151,7 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
       runtime.console.writeBytes("*Break*");
       endSignal = end.signal;
       status = signalStatus(end.signal);
-      // After SIGTERM or SIGHUP nobody is there to answer a prompt.
+      // After any signal but the break key nobody is there to answer a prompt.
       promptWanted = end.signal == SIGINT;
       break;
     case EndKind::InternalFailure:
