@@ -6,6 +6,7 @@
 
 #include "errors/raised_error_testing.h"
 #include "host/fake_host.h"
+#include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
 namespace {
@@ -112,8 +113,10 @@ TEST(ConsoleEcho, EchoesTheTextAndLineEndsButNotTheWrapOfAFullRow) {
 TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   FakeHost host;
   StreamWait wait;
+  host.terminal.setUtf8Locale(true);
   Console console(asTerminal(host), wait);
   ASSERT_TRUE(console.startDrawing());
+  console.writeBytes("title");
   console.locate(25, 1, {}, {}, {});
   console.writeBytes("status");
   console.locate(3, 4, {}, {}, {});
@@ -122,10 +125,14 @@ TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   EXPECT_TRUE(console.cursorVisible());
   EXPECT_EQ(console.cursorRow(), 3);
   EXPECT_EQ(console.cursorColumn(), 4);
-  const std::string output = host.terminal.output();
-  const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
-  ASSERT_GE(output.size(), end.size());
-  EXPECT_EQ(output.substr(output.size() - end.size()), end);
+  TerminalEmulator terminal(25, 80, true);
+  terminal.feed(host.terminal.output());
+  EXPECT_EQ(terminal.text(1), "title");
+  EXPECT_EQ(terminal.text(25), "");
+  EXPECT_EQ(terminal.row, 2);
+  EXPECT_EQ(terminal.column, 1);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_TRUE(terminal.wrap);
 }
 
 }  // namespace

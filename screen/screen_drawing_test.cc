@@ -6,20 +6,23 @@
 
 #include "errors/raised_error_testing.h"
 #include "host/fake_host.h"
+#include "screen/ansi_terminal.h"
+#include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
 namespace {
 
-// The bytes of one drawing that sends `cells`: line wrap is off while it draws.
-std::string drawing(const std::string& cells) {
-  return "\x1b[?7l" + cells + "\x1b[?7h";
+FakeHost& asTerminal(FakeHost& host) {
+  host.terminal.setTerminal(StdStream::Output, true);
+  host.terminal.setUtf8Locale(true);
+  return host;
 }
 
-// A screen drawn on a fake terminal, after its first drawing.
+// A screen drawn on a fake terminal, after its first drawing ("a" on row 1).
 struct Drawn {
   Drawn() {
     write("a");
-    host.terminal.clearOutput();
+    shown();
   }
 
   void write(std::string_view text) {
@@ -30,11 +33,19 @@ struct Drawn {
     host.clock.advance(micros);
     host.clock.settle();
   }
+  // The terminal, fed what was sent since the last look.
+  const TerminalEmulator& shown() {
+    terminal.feed(host.terminal.output());
+    host.terminal.clearOutput();
+    return terminal;
+  }
 
   FakeHost host;
   StreamWait wait;
   ScreenModel screen;
-  ScreenDrawing drawing{host, wait, screen};
+  AnsiTerminal view{asTerminal(host), wait};
+  ScreenDrawing drawing{host, view, screen};
+  TerminalEmulator terminal{25, 80, true};
 };
 
 // The program waits (for a slow input, say) right after a change that came
@@ -45,11 +56,11 @@ TEST(ScreenDrawing, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
   ASSERT_TRUE(drawn.drawing.start());
   drawn.write("b");
   drawn.after(0);
-  EXPECT_EQ(drawn.host.terminal.output(), "");
-  drawn.after(TerminalView::kDrawIntervalMicros - 1);
-  EXPECT_EQ(drawn.host.terminal.output(), "") << "drawn before the screen was quiet long enough";
+  EXPECT_EQ(drawn.shown().text(1), "a");
+  drawn.after(DrawPace::kIntervalMicros - 1);
+  EXPECT_EQ(drawn.shown().text(1), "a") << "drawn before the screen was quiet long enough";
   drawn.after(1);
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
@@ -57,10 +68,10 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
   ASSERT_TRUE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.stop();
-  drawn.after(TerminalView::kDrawIntervalMicros);
-  EXPECT_EQ(drawn.host.terminal.output(), "");
+  drawn.after(DrawPace::kIntervalMicros);
+  EXPECT_EQ(drawn.shown().text(1), "a");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 // A stop asked for (SIGTSTP): the terminal is left as before the run (cursor
@@ -81,7 +92,7 @@ TEST(ScreenDrawing, AStopPutsTheTerminalBackAndTheContinueDrawsEverythingAnew) {
     EXPECT_TRUE(drawn.host.signals.stopsWatched());
     if (c.stopWanted) drawn.host.signals.raiseStop();
     drawn.host.signals.raiseContinue();
-    drawn.after(TerminalView::kDrawIntervalMicros);
+    drawn.after(DrawPace::kIntervalMicros);
     const std::string output = drawn.host.terminal.output();
     EXPECT_EQ(drawn.host.signals.processStops(), c.processStops);
     EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), c.processStops);
@@ -103,28 +114,30 @@ TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
   EXPECT_FALSE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
   Drawn drawn;
   drawn.write("\a\a");
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   drawn.write("c");
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("c\a"));
-  drawn.host.terminal.clearOutput();
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(drawn.shown().text(1), "ac");
+  EXPECT_EQ(drawn.shown().bells, 1);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   drawn.write("d");
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("d"));
+  EXPECT_EQ(drawn.shown().text(1), "acd");
+  EXPECT_EQ(drawn.shown().bells, 1);
 }
 
 TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
   Drawn drawn;
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  ASSERT_FALSE(drawn.shown().cursorShown);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   EXPECT_EQ(
       raisedError([&] { drawn.drawing.change([&] { drawn.screen.locate(26, 1, 1, {}, {}); }); }),
       5);
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("\x1b[?25h"));
+  EXPECT_TRUE(drawn.shown().cursorShown);
 }
 
 }  // namespace
