@@ -193,7 +193,7 @@ case_notes_escape_control_bytes() {
   (cd "$root" && exec timeout -k 1 10 "$kelpod3" $'-\e[31m\nx') >"$scratch/stdout" 2>"$scratch/stderr" ||
     run_status=$?
   ((run_status == 2)) || fail "a usage error: status $run_status"
-  [[ $(cat "$scratch/stderr") == 'kelpod3: unexpected argument "-\x1b[31m\x0ax"; usage: kelpod3 [-h | --help | -V | --version]' ]] ||
+  [[ $(cat "$scratch/stderr") == 'kelpod3: unexpected argument "-\x1b[31m\x0ax"; usage: kelpod3 [-h | --help | -V | --version] [--]' ]] ||
     fail "the usage error: $(od -c "$scratch/stderr" | head -5)"
 
   # A drive root whose name holds control bytes, and a listing with LF line
