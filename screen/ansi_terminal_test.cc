@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 #include "screen/terminal_emulator_testing.h"
