@@ -5,7 +5,7 @@
 namespace kelpod3 {
 
 AnsiTerminal::AnsiTerminal(Host& host, StreamWait& wait)
-    : host_(host), wait_(wait), out_(host.terminal.utf8Locale()) {}
+    : host_(host), stream_(host, wait, StdStream::Output), out_(host.terminal.utf8Locale()) {}
 
 void AnsiTerminal::changed(const ScreenCells& cells, ScreenCursor cursor) {
   const bool due = pace_.changeDue(host_.clock.monotonicMicros());
@@ -124,9 +124,9 @@ void AnsiTerminal::leaveBelowText() {
 }
 
 void AnsiTerminal::send() {
-  if (out_.size() == 0) return;
-  host_.terminal.writeOutput(out_.bytes().data(), out_.size(), wait_);
+  stream_.bytes() += out_.bytes();
   out_.clear();
+  if (!stream_.writeOut()) redrawAll();
 }
 
 }  // namespace kelpod3

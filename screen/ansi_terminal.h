@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "screen/console_stream.h"
 #include "screen/draw_pace.h"
 #include "screen/drawing_bytes.h"
 #include "screen/shown_cells.h"
@@ -22,7 +23,11 @@ namespace kelpod3 {
 // drawings leaves the wrap as it was. The cells stand on the terminal as
 // TerminalLayout places them; a change of size redraws everything. Changes
 // are drawn at the pace of DrawPace. Cells are drawn in the terminal's own
-// colours; the cursor's shape is not drawn.
+// colours; the cursor's shape is not drawn. A drawing goes out through a
+// ConsoleStream, by the console's write policy (console.h): the rest of one
+// that a signal cut short goes out before the next; after one whose bytes
+// were lost, what the terminal shows is not known, and the next drawing
+// clears it and draws every cell again.
 class AnsiTerminal : public TerminalBackend {
  public:
   static constexpr std::string_view kPauseMark = "-- Paused: press any key to go on --";
@@ -58,7 +63,7 @@ class AnsiTerminal : public TerminalBackend {
   void send();
 
   Host& host_;
-  StreamWait& wait_;
+  ConsoleStream stream_;      // standard output
   bool started_ = false;      // the terminal shows the screen
   bool everStarted_ = false;  // the terminal's old text went into its scrollback
   bool paused_ = false;

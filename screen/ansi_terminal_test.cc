@@ -9,6 +9,7 @@
 #include "fake/fake_host.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/scripted_writes_testing.h"
 #include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
@@ -382,6 +383,52 @@ TEST(AnsiTerminal, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
       ASSERT_EQ(terminal.glyph(row, column), glyphFor(cells[row - 1][column - 1], true))
           << row << "," << column;
     }
+  }
+}
+
+// A drawing whose bytes were given up or lost did not show its cells: the
+// next drawing clears the terminal and draws every cell again. The rest of a
+// drawing that a signal cut short goes out first with the next one, which
+// then sends only its own change.
+TEST(AnsiTerminal, TheDrawingAfterAFailedOneShowsTheWholeScreen) {
+  struct Case {
+    HostStatus status;
+    std::size_t taken;  // of the failing drawing, cut within a sequence
+    int clears;
+  };
+  for (const Case& c : {Case{HostStatus::IoError, 0, 2}, Case{HostStatus::NoSpace, 7, 2},
+                        Case{HostStatus::BrokenPipe, 9, 2}, Case{HostStatus::Stalled, 0, 2},
+                        Case{HostStatus::Interrupted, 7, 1}, Case{HostStatus::Interrupted, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.status) << " after " << c.taken);
+    FakeHost fake;
+    ScriptedWrites writes(asTerminal(fake).terminal);
+    Host host{fake.files, writes, fake.signals, fake.clock, fake.environment};
+    StreamWait wait;
+    AnsiTerminal view(host, wait);
+    ScreenCells cells;
+    for (auto& row : cells) row.fill(' ');
+    auto drawRow = [&](int row, std::string_view text) {
+      std::copy(text.begin(), text.end(), cells[row - 1].begin());
+      view.flush(cells, ScreenCursor{});
+    };
+    auto change = [&](int row, std::string_view text) {
+      std::copy(text.begin(), text.end(), cells[row - 1].begin());
+      view.changed(cells, ScreenCursor{});
+      view.flush(cells, ScreenCursor{});
+    };
+    change(1, "title");
+    writes.script(StdStream::Output, {{c.status, c.taken}});
+    change(2, "second");
+    drawRow(3, "");  // nothing changed: a drawing is sent only for a change
+    change(3, "third");
+    TerminalEmulator terminal(25, 80, true);
+    terminal.feed(writes.taken(StdStream::Output));
+    EXPECT_EQ(terminal.text(1), "title");
+    EXPECT_EQ(terminal.text(2), "second");
+    EXPECT_EQ(terminal.text(3), "third");
+    EXPECT_EQ(terminal.clears, c.clears);
+    EXPECT_FALSE(terminal.cursorShown);
+    EXPECT_TRUE(terminal.wrap);
   }
 }
 

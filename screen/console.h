@@ -4,6 +4,25 @@
 // or when the terminal cannot move its cursor (TERM=dumb: the same stream as
 // glyphs, shown through DumbTerminal), and echoed to standard error while the
 // printer echo is on (PrinterEcho).
+//
+// A console write that fails never ends or changes the run: it is never a
+// RunError, and the run's outputs and status stay what the run made them, as
+// the console is only what the user watches. What becomes of the bytes is
+// decided in one place (ConsoleStream::writeOut), for standard output,
+// standard error and the drawing alike:
+// - cut short by a pending signal (the run is about to end): the bytes not
+//   written are kept and go out first with the next write-out, at the latest
+//   at restore;
+// - a pipe whose reader has gone (`| head`): the rest is given up without a
+//   word, as the reader wanted no more;
+// - any other failure (a full device, an I/O error, a stream that took
+//   nothing before the closing's limit): the rest is lost and counted, and
+//   for console text on standard output the notes after the run say how many
+//   bytes (outputLoss); for the echo nothing can tell it, as standard error
+//   is what failed.
+// A drawing whose bytes were given up or lost has not shown its cells: the
+// terminal's screen counts as unknown, and the next drawing clears it and
+// draws every cell again (AnsiTerminal).
 #pragma once
 
 #include <memory>

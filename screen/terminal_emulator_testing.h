@@ -103,6 +103,9 @@ class TerminalEmulator {
       ++i;
     }
     char final = i < bytes.size() ? bytes[i] : '\0';
+    // An escape within a sequence ends it unfinished and starts another,
+    // as after a drawing whose write was cut off.
+    if (final == '\x1b') return i;
     if (privateMode && (final == 'h' || final == 'l') && numbers == std::vector<int>{25}) {
       cursorShown = final == 'h';
     } else if (privateMode && (final == 'h' || final == 'l') && numbers == std::vector<int>{7}) {
