@@ -71,7 +71,8 @@ TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
 }
 
 // A terminal that cannot move its cursor gets the redirected stream, each byte
-// but CR and LF as its glyph, every piece of text at once.
+// but CR and LF as its glyph, every piece of text at once; clear, locate and
+// the pause draw nothing there, and the end ends the last line.
 TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
@@ -86,6 +87,9 @@ TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
     EXPECT_EQ(console.printColumn(), 1);
     console.clearScreen();
     console.locate(5, 5, 1, {}, {});
+    console.showPaused(true);  // a stream shows no mark
+    console.showPaused(false);
+    console.flush();
     console.restore();
     EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\nB\r\n" : "+=+<[2JoA\r\nB\r\n");
   }
