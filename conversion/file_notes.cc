@@ -89,9 +89,22 @@ const char* hostReason(HostStatus status) {
       return "an input/output error";
     case HostStatus::NameTooLong:
       return "the path is longer than the host takes";
-    default:
-      return "a failure of the host";
+    case HostStatus::Ok:
+    case HostStatus::NotFound:
+    case HostStatus::NoSuchDirectory:
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+    case HostStatus::Locked:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
+      break;
   }
+  return "a failure of the host";
 }
 
 }  // namespace
