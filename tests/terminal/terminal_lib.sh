@@ -222,3 +222,24 @@ feed_listing() {
 }
 
 end_feed() { exec 7>&-; }
+
+# progress_row N: the progress line of area N of numbered_areas.
+progress_row() { printf '%-14s%s' "AREA$1" "Area $1"; }
+
+# numbered_areas FIRST LAST: areas AREAn with the description "Area n".
+numbered_areas() {
+  local n
+  for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
+}
+
+screen_shows() { [[ $(screen) == *"$1"* ]]; }
+
+# The program's process, whose id a test's command wrote in RUN/work/pid, its
+# state and the modes of its terminal $pane_tty.
+program_pid() { cat "$run_dir/work/pid"; }
+
+process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
+is_stopped() { [[ $(process_state) == T ]]; }
+is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
+modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
+modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }

@@ -294,15 +294,6 @@ case_fatal_report_no_prompt() {
   expect_terminal_restored "$utf8"
 }
 
-# progress_row N: the progress line of area N of numbered_areas.
-progress_row() { printf '%-14s%s' "AREA$1" "Area $1"; }
-
-# numbered_areas FIRST LAST: areas AREAn with the description "Area n".
-numbered_areas() {
-  local n
-  for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
-}
-
 # feed_until_prompt_or_end FIRST: feeds area FIRST, then the next one every
 # 20 ms, until the run shows its closing prompt or ends. A signal takes effect
 # at the first statement after it arrives, and the program, waiting for the
@@ -586,13 +577,6 @@ run_in_shell() {
   leftover_pids+=("$(program_pid)")
 }
 
-program_pid() { cat "$run_dir/work/pid"; }
-
-process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
-is_stopped() { [[ $(process_state) == T ]]; }
-is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
-modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
-modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }
 
 # stop_and_continue SIGNAL: the run is stopped by SIGNAL from outside and
 # continued by the shell's fg; while it is stopped the shell has its modes
@@ -643,8 +627,6 @@ stop_and_continue() {
 }
 
 case_stop_and_continue() { stop_and_continue STOP; }
-
-screen_shows() { [[ $(screen) == *"$1"* ]]; }
 
 # On a dumb terminal only the key mode is the run's: it is the shell's while
 # the program is stopped and the program's again after fg.
