@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/host.h"
+#include "screen/stop_follower.h"
 
 namespace kelpod3 {
 
@@ -62,7 +63,6 @@ class KeyboardWatch {
 
  private:
   void readKeys();
-  void followStops();
   // Reacts to the keys recorded so far.
   int takeKeys();
   std::optional<unsigned char> nextKey();
@@ -72,6 +72,7 @@ class KeyboardWatch {
   Host& host_;
   Signals& signals_;  // host_.signals, taken before every statement
   Console& console_;
+  StopFollower stops_;         // on a terminal that shows no drawn screen
   bool watchingKeys_ = false;  // the reading thread runs
   bool followsStops_ = false;  // the reading thread follows the stops
   ThreadHandle reader_ = 0;

@@ -20,8 +20,6 @@ readonly utf8=C.UTF-8
 readonly device_error='^Device I/O error in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
 readonly disk_full='^Disk full in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
 
-screen_shows() { [[ $(screen) == *"$1"* ]]; }
-
 # expect_end_by SIGNAL: the run ended by SIGNAL itself, with no prompt on
 # the screen and the terminal put back.
 expect_end_by() {
