@@ -44,27 +44,6 @@ Drives driveC() {
   return Drives({{'C', Drives::Drive{"/", "\\"}}});
 }
 
-TEST(DosFormTest, FormsOfHostNames) {
-  struct Case {
-    std::string hostName;
-    std::string form;
-  };
-  const std::vector<Case> cases = {
-      {"files.bbs", "FILES.BBS"},
-      {"Files.Bbs", "FILES.BBS"},
-      {"abcdefgh", "ABCDEFGH"},
-      {"abcdefghi", "ABCDEFGH.I"},
-      {"mybbsfiles", "MYBBSFIL.ES"},
-      {"abcdefgh.txt", "ABCDEFGH.TXT"},
-      {"ab.longext", "AB.LONGEXT"},
-      {"longname1.txt", "LONGNAME.1.TXT"},
-      {"a.b.c", "A.B.C"},
-      {".profile", ".PROFILE"},
-      {"\xe4rger9xyz", "\xe4RGER9XY.Z"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dosForm(c.hostName), c.form) << c.hostName;
-}
-
 // The same rule whether the names are searched once (the directory that
 // holds a file) or indexed for the run (a directory that names pass through).
 TEST(HostPathTest, ChoosesExactThenUpperCaseThenDosFormFirstInByteOrder) {

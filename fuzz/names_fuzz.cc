@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "files/dos_form.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
