@@ -14,8 +14,8 @@
 #include <string>
 #include <type_traits>
 
-#include "host/fake_host.h"
-#include "host/posix_host.h"
+#include "fake/fake_host.h"
+#include "posix/posix_host.h"
 #include "testing/locking_child.h"
 #include "testing/scratch_directory.h"
 

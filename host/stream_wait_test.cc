@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_clock.h"
+#include "fake/fake_clock.h"
 
 namespace kelpod3 {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "testing/fatal_report.h"
 
 namespace kelpod3 {

@@ -1,4 +1,4 @@
-#include "host/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-#include "host/posix_status.h"
+#include "posix/posix_status.h"
 
 namespace kelpod3 {
 

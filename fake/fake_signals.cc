@@ -1,4 +1,4 @@
-#include "host/fake_signals.h"
+#include "fake/fake_signals.h"
 
 #include <utility>
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "host/posix_stream_poll.h"
-#include "host/posix_wake_pipe.h"
 #include "host/terminal.h"
+#include "posix/posix_stream_poll.h"
+#include "posix/posix_wake_pipe.h"
 
 namespace kelpod3 {
 

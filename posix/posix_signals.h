@@ -14,8 +14,8 @@
 
 #include <csignal>
 
-#include "host/posix_wake_pipe.h"
 #include "host/signals.h"
+#include "posix/posix_wake_pipe.h"
 
 namespace kelpod3 {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake/fake_fault.h"
 #include "host/clock.h"
-#include "host/fake_fault.h"
 
 namespace kelpod3 {
 

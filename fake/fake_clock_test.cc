@@ -1,4 +1,4 @@
-#include "host/fake_clock.h"
+#include "fake/fake_clock.h"
 
 #include <gtest/gtest.h>
 

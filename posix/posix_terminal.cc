@@ -1,4 +1,4 @@
-#include "host/posix_terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <iterator>
 #include <string>
 
-#include "host/posix_stack_guard.h"
-#include "host/posix_status.h"
+#include "posix/posix_stack_guard.h"
+#include "posix/posix_status.h"
 
 namespace kelpod3 {
 

@@ -11,13 +11,13 @@
 
 #include "host/environment.h"
 #include "host/host.h"
-#include "host/posix_clock.h"
-#include "host/posix_file_system.h"
-#include "host/posix_signals.h"
-#include "host/posix_stack_guard.h"
-#include "host/posix_stream_poll.h"
-#include "host/posix_terminal.h"
-#include "host/posix_wake_pipe.h"
+#include "posix/posix_clock.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_signals.h"
+#include "posix/posix_stack_guard.h"
+#include "posix/posix_stream_poll.h"
+#include "posix/posix_terminal.h"
+#include "posix/posix_wake_pipe.h"
 
 namespace kelpod3 {
 

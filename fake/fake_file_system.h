@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_fault.h"
-#include "host/fake_signals.h"
+#include "fake/fake_fault.h"
+#include "fake/fake_signals.h"
 #include "host/file_system.h"
 
 namespace kelpod3 {

@@ -1,4 +1,4 @@
-#include "host/posix_status.h"
+#include "posix/posix_status.h"
 
 namespace kelpod3 {
 

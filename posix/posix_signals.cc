@@ -1,4 +1,4 @@
-#include "host/posix_signals.h"
+#include "posix/posix_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>

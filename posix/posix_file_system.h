@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "host/file_system.h"
-#include "host/posix_stream_poll.h"
+#include "posix/posix_stream_poll.h"
 
 namespace kelpod3 {
 

@@ -1,4 +1,4 @@
-#include "host/posix_host.h"
+#include "posix/posix_host.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/posix_stream_poll.h"
+#include "posix/posix_stream_poll.h"
 
 #include <poll.h>
 

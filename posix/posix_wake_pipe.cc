@@ -1,4 +1,4 @@
-#include "host/posix_wake_pipe.h"
+#include "posix/posix_wake_pipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 #include <gtest/gtest.h>
 

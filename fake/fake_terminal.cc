@@ -1,4 +1,4 @@
-#include "host/fake_terminal.h"
+#include "fake/fake_terminal.h"
 
 #include <utility>
 

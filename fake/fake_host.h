@@ -6,11 +6,11 @@
 // to call from several threads; the environment is set before the run.
 #pragma once
 
-#include "host/fake_clock.h"
-#include "host/fake_environment.h"
-#include "host/fake_file_system.h"
-#include "host/fake_signals.h"
-#include "host/fake_terminal.h"
+#include "fake/fake_clock.h"
+#include "fake/fake_environment.h"
+#include "fake/fake_file_system.h"
+#include "fake/fake_signals.h"
+#include "fake/fake_terminal.h"
 #include "host/host.h"
 
 namespace kelpod3 {

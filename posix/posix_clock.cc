@@ -1,4 +1,4 @@
-#include "host/posix_clock.h"
+#include "posix/posix_clock.h"
 
 #include <pthread.h>
 
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/posix_signals.h"
+#include "posix/posix_signals.h"
 
 namespace kelpod3 {
 

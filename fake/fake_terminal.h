@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "host/fake_clock.h"
-#include "host/fake_signals.h"
+#include "fake/fake_clock.h"
+#include "fake/fake_signals.h"
 #include "host/terminal.h"
 
 namespace kelpod3 {

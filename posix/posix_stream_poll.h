@@ -7,9 +7,9 @@
 
 #include "host/clock.h"
 #include "host/host_types.h"
-#include "host/posix_wake_pipe.h"
 #include "host/signals.h"
 #include "host/stream_wait.h"
+#include "posix/posix_wake_pipe.h"
 
 namespace kelpod3 {
 

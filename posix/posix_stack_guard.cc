@@ -1,4 +1,4 @@
-#include "host/posix_stack_guard.h"
+#include "posix/posix_stack_guard.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
