@@ -345,7 +345,7 @@ HostStatus FakeFileSystem::createFile(DirectoryHandle base, const std::string& p
   Resolution found = resolve(*full, false);
   if (found.status == HostStatus::NotFound) return HostStatus::NoSuchDirectory;
   if (found.status != HostStatus::Ok) return found.status;
-  if (entries_.contains(found.path)) return HostStatus::Other;
+  if (entries_.contains(found.path)) return HostStatus::Exists;
   if (entries_.at(parentOf(found.path)).node->readOnly) return HostStatus::AccessDenied;
   entries_[found.path] = Entry{newNode(NodeKind::File), {}};
   return HostStatus::Ok;

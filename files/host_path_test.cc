@@ -28,7 +28,19 @@ std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName
       return "refused";
     case HostStatus::TooManyOpen:
       return "no handle";
-    default:
+    case HostStatus::Exists:
+    case HostStatus::IsDirectory:
+    case HostStatus::Locked:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::NameTooLong:
+    case HostStatus::IoError:
+    case HostStatus::NoResources:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
       return "failed";
   }
   host.files.closeFile(file.value.handle);
