@@ -415,7 +415,7 @@ HostStatus FakeFileSystem::closeFile(FileHandle file) {
 PathInfo FakeFileSystem::pathInfo(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
   const std::optional<std::string> full = fromBase(base, path);
-  if (!full) return PathInfo{};
+  if (!full || tooLong(path)) return PathInfo{};
   std::shared_ptr<Node> node = resolve(*full, true).node;
   if (!node) return PathInfo{};
   switch (node->kind) {

@@ -84,7 +84,7 @@ void ChannelOpener::openFileForOutput(Channel& channel) {
     raiseError(openError(target.failure, Error::TooManyFiles));
   }
   if (target.kind == HostPathKind::Found) {
-    const PathInfo info = host_.files.pathInfo(kWholePath, target.path);
+    const PathInfo info = paths_.pathInfo(target);
     if (info.kind != PathKind::Missing && openElsewhere(channel, info.id)) {
       raiseError(Error::FileAlreadyOpen);
     }

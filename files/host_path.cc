@@ -166,6 +166,16 @@ HostStatus HostPathMap::createFile(const HostPath& target) {
                   [&](const Anchor& at) { return host_.files.createFile(at.base, at.path); });
 }
 
+PathInfo HostPathMap::pathInfo(const HostPath& target) {
+  Directory* found = directories_.find(target.directoryKey);
+  if (!found || target.kind == HostPathKind::NoDirectory) {
+    return host_.files.pathInfo(kWholePath, target.path);
+  }
+  holdHandle(*found);
+  const Anchor at = anchorOf(*found, target.name);
+  return host_.files.pathInfo(at.base, at.path);
+}
+
 void HostPathMap::noteCreated() {
   directories_.forgetListings();
 }

@@ -81,6 +81,9 @@ class HostPathMap {
   // whole is reached too.
   HostResult<OpenedFile> openForWriting(const HostPath& target);
   HostStatus createFile(const HostPath& target);
+  // What the file that lookUp found is (links followed), asked from a handle
+  // on its directory where one can be held.
+  PathInfo pathInfo(const HostPath& target);
   // The program created a file: no remembered listing may hide it, under
   // this name or any other that reaches its directory (another drive, a
   // symbolic link), so every listing is asked for afresh when next needed.

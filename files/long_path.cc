@@ -19,4 +19,16 @@ HostResult<DirectoryHandle> openDirectoryByComponents(FileSystem& files, const s
   return at;
 }
 
+PathInfo pathInfoOf(FileSystem& files, const std::string& path) {
+  const PathInfo whole = files.pathInfo(kWholePath, path);
+  const std::size_t slash = path.rfind('/');
+  if (whole.kind != PathKind::Missing || slash == std::string::npos || slash == 0) return whole;
+  const HostResult<DirectoryHandle> parent =
+      openDirectoryByComponents(files, path.substr(0, slash));
+  if (!parent.ok()) return whole;
+  const PathInfo info = files.pathInfo(parent.value, path.substr(slash + 1));
+  files.closeDirectory(parent.value);
+  return info;
+}
+
 }  // namespace kelpod3

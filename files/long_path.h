@@ -15,4 +15,9 @@ namespace kelpod3 {
 // closed. Fails as the first step that fails.
 HostResult<DirectoryHandle> openDirectoryByComponents(FileSystem& files, const std::string& path);
 
+// What the absolute `path` names, links followed, also when it is longer
+// than the host takes whole: a path that names nothing as a whole is asked
+// for again from a handle on its parent, opened component by component.
+PathInfo pathInfoOf(FileSystem& files, const std::string& path);
+
 }  // namespace kelpod3

@@ -329,6 +329,7 @@ TYPED_TEST(HostContractTest, NamesBeyondTheLimitsAreTooLong) {
     EXPECT_EQ(files.openForWriting(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.openDirectory(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.createFile(kWholePath, path), HostStatus::NameTooLong);
+    EXPECT_EQ(files.pathInfo(kWholePath, path).kind, PathKind::Missing);
   }
 }
 
