@@ -15,6 +15,7 @@ Rest restAfter(HostStatus status) {
     case HostStatus::BrokenPipe:
       return Rest::GivenUp;
     case HostStatus::NotFound:
+    case HostStatus::Exists:
     case HostStatus::NoSuchDirectory:
     case HostStatus::IsDirectory:
     case HostStatus::AccessDenied:

@@ -7,6 +7,7 @@
 #include "errors/raised_error_testing.h"
 #include "fake/fake_host.h"
 #include "screen/ansi_terminal.h"
+#include "screen/scripted_writes_testing.h"
 #include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
@@ -33,19 +34,29 @@ struct Drawn {
     host.clock.advance(micros);
     host.clock.settle();
   }
+  // The writes to the terminal since the last look.
+  std::vector<std::string> sent() {
+    const std::vector<std::string>& pieces = writes.pieces(StdStream::Output);
+    std::vector<std::string> since(pieces.begin() + static_cast<std::ptrdiff_t>(seen),
+                                   pieces.end());
+    seen = pieces.size();
+    return since;
+  }
   // The terminal, fed what was sent since the last look.
   const TerminalEmulator& shown() {
-    terminal.feed(host.terminal.output());
-    host.terminal.clearOutput();
+    for (const std::string& piece : sent()) terminal.feed(piece);
     return terminal;
   }
 
-  FakeHost host;
+  FakeHost host;  // its parts, but for the terminal's writes
+  ScriptedWrites writes{asTerminal(host).terminal};
+  Host seam{host.files, writes, host.signals, host.clock, host.environment};
   StreamWait wait;
   ScreenModel screen;
-  AnsiTerminal view{asTerminal(host), wait};
-  ScreenDrawing drawing{host, view, screen};
+  AnsiTerminal view{seam, wait};
+  ScreenDrawing drawing{seam, view, screen};
   TerminalEmulator terminal{25, 80, true};
+  std::size_t seen = 0;  // writes fed to the terminal
 };
 
 // The program waits (for a slow input, say) right after a change that came
@@ -75,35 +86,40 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
 }
 
 // A stop asked for (SIGTSTP): the terminal is left as before the run (cursor
-// shown, line wrap on, the modes put back), then the process stops; on going
-// on, or after a stop nobody could catch (SIGCONT alone), the key mode is
-// set again and the whole screen drawn anew on a cleared terminal.
+// shown below the text, line wrap on, the modes put back), then the process
+// stops; on going on, or after a stop nobody could catch (SIGCONT alone), the
+// key mode is set again and the whole screen drawn anew on a cleared terminal.
 TEST(ScreenDrawing, AStopPutsTheTerminalBackAndTheContinueDrawsEverythingAnew) {
-  struct Case {
-    bool stopWanted;
-    int processStops;
-  };
-  for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
-    SCOPED_TRACE(c.stopWanted);
+  for (const bool stopWanted : {true, false}) {
+    SCOPED_TRACE(stopWanted);
     Drawn drawn;
     drawn.host.terminal.enterKeyMode();
     ASSERT_TRUE(drawn.drawing.start());
     drawn.after(0);
     EXPECT_TRUE(drawn.host.signals.stopsWatched());
-    if (c.stopWanted) drawn.host.signals.raiseStop();
-    drawn.host.signals.raiseContinue();
+    if (stopWanted) {
+      drawn.host.signals.raiseStop();
+    } else {
+      drawn.host.signals.raiseContinue();
+    }
     drawn.after(DrawPace::kIntervalMicros);
-    const std::string output = drawn.host.terminal.output();
-    EXPECT_EQ(drawn.host.signals.processStops(), c.processStops);
-    EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), c.processStops);
+    EXPECT_EQ(drawn.host.signals.processStops(), stopWanted ? 1 : 0);
+    EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), stopWanted ? 1 : 0);
     EXPECT_EQ(drawn.host.terminal.keyModeResumes(), 1);
     EXPECT_FALSE(drawn.host.terminal.modesAsBefore()) << "the key mode is not set again";
-    const std::size_t left = output.find("\x1b[0m\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(left != std::string::npos, c.stopWanted) << output;
-    const std::size_t cleared = output.find("\x1b[2J");
-    ASSERT_NE(cleared, std::string::npos) << output;
-    EXPECT_TRUE(left == std::string::npos || left < cleared);
-    EXPECT_NE(output.find('a', cleared), std::string::npos) << "the screen is not drawn anew";
+    std::vector<std::string> sent = drawn.sent();
+    ASSERT_EQ(sent.size(), stopWanted ? 2u : 1u);
+    if (stopWanted) {
+      drawn.terminal.feed(sent.front());
+      EXPECT_TRUE(drawn.terminal.cursorShown);
+      EXPECT_TRUE(drawn.terminal.wrap);
+      EXPECT_EQ(drawn.terminal.row, 2);
+      EXPECT_EQ(drawn.terminal.column, 1);
+    }
+    drawn.terminal.feed(sent.back());
+    EXPECT_EQ(drawn.terminal.clears, 2) << "the screen is not drawn anew";
+    EXPECT_EQ(drawn.terminal.text(1), "a");
+    EXPECT_FALSE(drawn.terminal.cursorShown);
     drawn.drawing.stop();
   }
 }

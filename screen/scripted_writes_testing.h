@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/terminal.h"
 
@@ -30,8 +31,9 @@ class ScriptedWrites : public Terminal {
   void script(StdStream stream, std::deque<Answer> answers) {
     of(stream).answers = std::move(answers);
   }
-  // What `stream` took, in order.
+  // What `stream` took, in order, and what each of its writes took.
   const std::string& taken(StdStream stream) { return of(stream).taken; }
+  const std::vector<std::string>& pieces(StdStream stream) { return of(stream).pieces; }
   // How many writes `stream` was asked for, failed ones included.
   int writes(StdStream stream) { return of(stream).writes; }
 
@@ -61,6 +63,7 @@ class ScriptedWrites : public Terminal {
   struct Stream {
     std::deque<Answer> answers;
     std::string taken;
+    std::vector<std::string> pieces;
     int writes = 0;
   };
   Stream& of(StdStream stream) { return stream == StdStream::Error ? error_ : output_; }
@@ -75,6 +78,7 @@ class ScriptedWrites : public Terminal {
     }
     const std::size_t taken = answer.taken < size ? answer.taken : size;
     written.taken.append(data, taken);
+    written.pieces.emplace_back(data, taken);
     return {answer.status, taken};
   }
 
