@@ -7,12 +7,15 @@
 // A signal that the process was started with set to be ignored stays ignored.
 //
 // Threads: pending may be called from any thread (a stream wait of the
-// drawing thread asks it); watch, take and endBy from the program's thread;
+// drawing thread asks it); watch, take, takeArrived and endBy from the
+// program's thread;
 // watchStops, takeStops and stopProcess from the one thread that handles the
 // stops. What watch sets up are the process's signal dispositions, which
 // outlive the call by their nature: from then on the watched signals are
 // recorded.
 #pragma once
+
+#include <atomic>
 
 namespace kelpod3 {
 
@@ -47,6 +50,26 @@ class Signals {
   // Stops the process as SIGTSTP's default action does, and returns once it
   // is continued; that continue is not recorded.
   virtual void stopProcess() = 0;
+
+  // take for the check made before every statement, at the cost of reading
+  // a flag while no signal came: the flag is set each time a signal is
+  // recorded, so a signal is taken at the first call after it arrived.
+  int takeArrived() {
+    if (!arrived_.load(std::memory_order_acquire)) return 0;
+    arrived_.store(false, std::memory_order_relaxed);
+    const int signal = take();
+    if (pending()) noteArrival();  // more are waiting: the next call takes one
+    return signal;
+  }
+
+ protected:
+  // Called by the implementation after it recorded a signal, from a signal
+  // handler too: it only stores to a lock-free atomic.
+  void noteArrival() { arrived_.store(true, std::memory_order_release); }
+
+ private:
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  std::atomic<bool> arrived_{false};
 };
 
 }  // namespace kelpod3
