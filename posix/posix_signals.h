@@ -1,13 +1,16 @@
 // PosixSignals: the Signals of a Linux process. The handler records a
-// watched signal in a process-wide set, sets the flag of takeArrived and
-// writes a byte to the wake-up pipe, which ends a poll of a key or stream wait. The watched signals
-// are those whose default action ends the process and that are no fault of the program's own
-// execution (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP and SIGSYS keep their default
-// action: returning from a handler would run the faulting instruction again), SIGPIPE and SIGXFSZ
-// aside; a signal ignored when watch is called stays ignored. SIGTSTP and SIGCONT, once watchStops
-// is called, set bits of their own that no wait looks at. watch also ignores SIGPIPE, so that
-// writing to a pipe nobody reads any more fails as a write instead of killing the run with its
-// output unwritten, and SIGXFSZ, so that a file at the size limit is a full disk for it.
+// watched signal in a process-wide set and writes a byte to the wake-up
+// pipe, which ends a poll of a key or stream wait. The watched signals are
+// those whose default action ends the process and that are no fault of the
+// program's own execution (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP
+// and SIGSYS keep their default action: returning from a handler would run
+// the faulting instruction again), SIGPIPE and SIGXFSZ aside; a signal
+// ignored when watch is called stays ignored. SIGTSTP and SIGCONT, once
+// watchStops is called, set bits of their own that no wait looks at. watch also ignores
+// SIGPIPE, so that writing to a pipe nobody reads any more fails as a write
+// instead of killing the run with its output unwritten, and SIGXFSZ, so that
+// a file at the size limit is a full disk for it.
+// The handler also sets the flag that takeArrived reads.
 #pragma once
 
 #include <csignal>
