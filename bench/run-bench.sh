@@ -1,52 +1,102 @@
 #!/usr/bin/env bash
-# Benchmarks kelpod3 against its two floors on generated file bases.
+# Benchmarks kelpod3 against the required floor and a sysop's script on
+# generated file bases.
 #
-#   bench/run-bench.sh [AREAS...]        default: 10000 100000 1000000
+#   bench/run-bench.sh [AREAS...]        default: 10000 100000 (a few minutes)
+#   bench/run-bench.sh 100000 1000000    the growth target as well
 #
-# Builds what it needs (Release) and caches the trees, both under BENCH_DIR.
-# For each size and each shape of tree (the case of its host names, see
-# gen_tree.cc) it runs kelpod3, job_floor and required_floor once to warm up,
-# then RUNS rounds of all three in turn, checks that every run wrote the same
-# area file, request file, log and standard output as the first run of that
-# size (so across tools and shapes), and prints the medians of wall, user and
-# system time, CPU time (user plus system) and peak memory, the ratios of the
-# median wall and CPU times to each floor (and, in the targets, the median of
-# the ratios of the rounds, each round running every tool in turn), the
-# system calls per area of one run of each by kind (strace -c -f), and the
-# instructions per area of each tool on the tree of INSTRUCTIONS_AREAS areas
-# (perf stat where the machine has counters, else callgrind). The machine's
-# load is printed with every table. The targets are judged only on medians of
-# at least 5 rounds.
+# Builds what it needs (Release) under BENCH_DIR and generates the trees
+# there. It says first how long the run takes and how much disk it needs. For
+# each size and each shape of tree (the case of its host names, see
+# gen_tree.cc) it runs each tool once to warm up, then RUNS rounds of all of
+# them in turn, checks that every run wrote the same area file, request file,
+# log and standard output as the first run of that size (so across tools and
+# shapes), and prints the medians of wall, user and system time, CPU time
+# (user plus system) and peak memory, and the ratios of the program's median
+# wall and CPU times to the floor's and the script's. It then counts the
+# instructions per area of the program and the floor on the trees of
+# INSTRUCTIONS_AREAS areas (perf stat where the machine has counters, else
+# callgrind), and prints the verdict of every target ("met" or "not met"),
+# judged only on medians of at least 5 rounds. The machine's load is printed
+# with every table. Each tree is removed once measured (KEEP_TREES=1 keeps
+# them for the next run), and the script says at the end what stays in
+# BENCH_DIR.
 #
-# Settings (environment): BENCH_DIR (default /tmp/kelpod3-bench), RUNS
-# (default 5), SEED (default 1), SHAPES (default "exact lowerparents lower"),
-# TOOLS (default "kelpod3 job_floor required_floor"), STRACE (default 1; 0
-# leaves the system-call counts out), INSTRUCTIONS (default auto: perf, else
-# callgrind; perf, callgrind, or 0 to leave the counts out),
-# INSTRUCTIONS_AREAS (default 10000), MICRO (default 0; 1 also builds and
-# runs the microbenchmarks).
+# Settings (environment): BENCH_DIR (default ${TMPDIR:-/tmp}/kelpod3-bench-UID),
+# RUNS (default 5), SEED (default 1), SHAPES (default "exact lowerparents
+# lower"), TOOLS (default "kelpod3 required_floor script"), KEEP_TREES (default
+# 0), STRACE (default 0; 1 adds the system calls per area of one run of each
+# tool, from strace -c -f), INSTRUCTIONS (default auto: perf, else callgrind;
+# perf, callgrind, or 0 to leave the counts out), INSTRUCTIONS_AREAS (default:
+# the largest size asked for up to 100000), MICRO (default 0; 1 also builds and
+# runs the microbenchmarks), BUILD_JOBS (default: the number of CPUs).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bench_dir=${BENCH_DIR:-/tmp/kelpod3-bench}
+bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}/kelpod3-bench-$(id -u)}
 runs=${RUNS:-5}
 seed=${SEED:-1}
 read -r -a shapes <<<"${SHAPES:-exact lowerparents lower}"
-read -r -a tools <<<"${TOOLS:-kelpod3 job_floor required_floor}"
-use_strace=${STRACE:-1}
+read -r -a tools <<<"${TOOLS:-kelpod3 required_floor script}"
+keep_trees=${KEEP_TREES:-0}
+use_strace=${STRACE:-0}
 use_micro=${MICRO:-0}
 counter=${INSTRUCTIONS:-auto}
-counted_areas=${INSTRUCTIONS_AREAS:-10000}
 min_rounds=5
 sizes=("$@")
-[[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000)
+counted_areas=${INSTRUCTIONS_AREAS:-}
+if [[ -z $counted_areas ]]; then
+  counted_areas=0
+  for areas in "${sizes[@]}"; do ((areas > 100000 || areas <= counted_areas)) || counted_areas=$areas; done
+  ((counted_areas > 0)) || counted_areas=${sizes[0]}
+fi
 outputs=(FILEAREA.NEW REQUEST.LST KELPOD3.LOG)
+
+# The targets.
+readonly floor_bound=1.10        # program CPU (and idle wall) time over the floor's
+readonly instruction_bound=1.6   # program instructions per area over the floor's
+readonly floor_instructions=5500 # the floor's own instructions per area, lowerparents
+readonly script_bound=1.15       # script time over the program's, at least
+readonly growth_bound=11         # 1,000,000 areas over 100,000
+readonly memory_bound=8192       # KiB of peak memory, less than
 
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
 build=$bench_dir/build
 
 say() { printf '%s\n' "$*" >&2; }
+
+# The rough cost of a run, from the tools' speed on the development machine:
+# per area and tree, generating it and one round of each tool; a tree takes
+# about 8.5 KB of disk per directory (at most 200,000 directories) and 160
+# bytes per area of listing, and a run needs the trees of all shapes at once.
+announce() {
+  local areas total_seconds=0 total_kb=0 largest_kb=0 shape_count=${#shapes[@]}
+  for areas in "${sizes[@]}"; do
+    local dirs=$((areas < 200000 ? areas : 200000))
+    local tree_kb=$((dirs * 85 / 10 + areas * 16 / 100))
+    total_kb=$((total_kb + shape_count * tree_kb))
+    ((tree_kb < largest_kb)) || largest_kb=$tree_kb
+    total_seconds=$(awk -v a="$areas" -v d="$dirs" -v r="$runs" -v s="$shape_count" \
+      -v n="${#tools[@]}" -v t="$total_seconds" \
+      'BEGIN { printf "%d", t + s * (d * 55e-6 + a * 2e-6 + a * (r + 1) * n * 9e-6) }')
+  done
+  [[ $counter == 0 ]] ||
+    total_seconds=$((total_seconds + shape_count * counted_areas * 100 / 1000000))
+  [[ $use_strace != 1 ]] || total_seconds=$((total_seconds * 13 / 10))
+  local disk_kb=$largest_kb
+  [[ $keep_trees != 1 ]] || disk_kb=$total_kb
+  say "Benchmark of ${sizes[*]} areas, shapes ${shapes[*]}, $runs rounds: about" \
+    "$(((total_seconds + 59) / 60)) minutes on an idle machine after the build, and up to" \
+    "$(((disk_kb + 1023) / 1024)) MB of disk for the trees in $bench_dir" \
+    "($(df -h --output=avail "$bench_dir" | tail -1 | tr -d ' ') free there)."
+  if [[ $keep_trees == 1 ]]; then
+    say "The trees stay there for the next run (KEEP_TREES=1)."
+  else
+    say "Each tree is removed once measured (KEEP_TREES=1 keeps them for the next run)."
+  fi
+}
 
 build_tools() {
   say "Building (Release) in $build"
@@ -55,15 +105,17 @@ build_tools() {
     { cat "$bench_dir/cmake.log" >&2; exit 1; }
   local targets=(gen_tree time_run)
   local tool
-  for tool in "${tools[@]}"; do targets+=("$tool"); done
+  for tool in "${tools[@]}"; do [[ $tool == script ]] || targets+=("$tool"); done
   [[ $use_micro != 1 ]] || targets+=(micro_bench)
-  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$bench_dir/build.log" 2>&1 ||
+  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target "${targets[@]}" >"$bench_dir/build.log" 2>&1 ||
     { tail -40 "$bench_dir/build.log" >&2; exit 1; }
 }
 
-tool_path() {
+# The command of a tool.
+tool_command() {
   case $1 in
     kelpod3) echo "$build/kelpod3" ;;
+    script) echo "python3 $repo/bench/sysop_convert.py" ;;
     *) echo "$build/bench/$1" ;;
   esac
 }
@@ -105,9 +157,10 @@ check_outputs() {
 
 # run_once TOOL WORK TREE REFERENCE REPORT
 run_once() {
-  local tool=$1 work=$2 tree=$3 reference=$4 report=$5 status=0
+  local tool=$1 work=$2 tree=$3 reference=$4 report=$5 status=0 command
+  read -r -a command <<<"$(tool_command "$tool")"
   rm -f "${outputs[@]/#/$tree/}"
-  (cd "$tree" && KELPOD3_DRIVE_D=$tree "$build/bench/time_run" "$report" "$(tool_path "$tool")" \
+  (cd "$tree" && KELPOD3_DRIVE_D=$tree "$build/bench/time_run" "$report" "${command[@]}" \
     >"$work/$tool.stdout" </dev/null) || status=$?
   if [[ $status -ne 0 ]]; then
     say "$tool ended with exit status $status on $tree"
@@ -121,35 +174,35 @@ times_of() {
   awk -v kind="$1" '{ printf "%.6f\n", kind == "wall" ? $1 : $2 + $3 }' "$2"
 }
 
-# The ratio of the median times of a tool and a floor.
+# The ratio of the median times of two tools.
 median_ratio() {
-  local kind=$1 times=$2 floor=$3
-  [[ -f $floor ]] || { echo -; return; }
-  awk -v a="$(times_of "$kind" "$times" | median)" -v b="$(times_of "$kind" "$floor" | median)" \
+  local kind=$1 times=$2 other=$3
+  [[ -f $times && -f $other ]] || { echo -; return; }
+  awk -v a="$(times_of "$kind" "$times" | median)" -v b="$(times_of "$kind" "$other" | median)" \
     'BEGIN { printf "%.3f", a / b }'
 }
 
-# The median over rounds of the ratio of a tool's time to a floor's in the
+# The median over rounds of the ratio of one tool's time to another's in the
 # same round.
 paired_ratio() {
-  local kind=$1 times=$2 floor=$3
-  [[ -f $floor ]] || { echo -; return; }
-  paste <(times_of "$kind" "$times") <(times_of "$kind" "$floor") |
+  local kind=$1 times=$2 other=$3
+  [[ -f $times && -f $other ]] || { echo -; return; }
+  paste <(times_of "$kind" "$times") <(times_of "$kind" "$other") |
     awk '$2 > 0 { print $1 / $2 }' | median | awk '{ printf "%.3f", $1 }'
 }
 
 print_times() {
   local work=$1 tool
-  local job=$work/job_floor.times required=$work/required_floor.times
-  printf '%-15s %8s %8s %8s %8s %8s %9s %9s %9s %9s\n' tool "wall s" "user s" "sys s" "CPU s" \
-    "RSS MiB" "wall/job" "CPU/job" "wall/req" "CPU/req"
+  local floor=$work/required_floor.times script=$work/script.times
+  printf '%-15s %8s %8s %8s %8s %8s %10s %10s %11s %11s\n' tool "wall s" "user s" "sys s" "CPU s" \
+    "RSS MiB" "wall/floor" "CPU/floor" "wall/script" "CPU/script"
   for tool in "${tools[@]}"; do
     local times=$work/$tool.times
-    printf '%-15s %8.4f %8.4f %8.4f %8.4f %8.2f %9s %9s %9s %9s\n' "$tool" \
+    printf '%-15s %8.4f %8.4f %8.4f %8.4f %8.2f %10s %10s %11s %11s\n' "$tool" \
       "$(median_of "$times" 1)" "$(median_of "$times" 2)" "$(median_of "$times" 3)" \
       "$(times_of cpu "$times" | median)" "$(median_of "$times" 4 | awk '{ print $1 / 1024 }')" \
-      "$(median_ratio wall "$times" "$job")" "$(median_ratio cpu "$times" "$job")" \
-      "$(median_ratio wall "$times" "$required")" "$(median_ratio cpu "$times" "$required")"
+      "$(median_ratio wall "$times" "$floor")" "$(median_ratio cpu "$times" "$floor")" \
+      "$(median_ratio wall "$times" "$script")" "$(median_ratio cpu "$times" "$script")"
   done
 }
 
@@ -158,11 +211,12 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 # One table of system calls per area by kind, a column per tool, from
 # strace -c; the kinds ordered by the calls of the first tool.
 print_syscalls() {
-  local work=$1 tree=$2 reference=$3 areas=$4 tool files=()
+  local work=$1 tree=$2 reference=$3 areas=$4 tool files=() command
   for tool in "${tools[@]}"; do
+    read -r -a command <<<"$(tool_command "$tool")"
     rm -f "${outputs[@]/#/$tree/}"
     (cd "$tree" && KELPOD3_DRIVE_D=$tree strace -c -f -o "$work/$tool.strace" \
-      "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null)
+      "${command[@]}" >"$work/$tool.stdout" </dev/null)
     check_outputs "$tool" "$work" "$tree" "$reference"
     files+=("$work/$tool.strace")
   done
@@ -188,44 +242,82 @@ print_syscalls() {
 
 machine() {
   echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) CPUs," \
-    "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system"
+    "kernel $(uname -r), $(df -T "$bench_dir" | awk 'NR == 2 { print $2 }') file system," \
+    "$(python3 --version 2>&1)"
 }
 
-# A verdict on a figure against its bound: met, NOT MET, or not judged when
-# the medians come from fewer rounds than the targets ask for.
+# A verdict: "met" when the figure $1 is within the bound $2 (at most, or,
+# with $3 "least", at least), "not met" else; "not judged" when the medians
+# come from fewer rounds than the targets ask for, unless $4 is "counted" (a
+# count of instructions, which rounds do not change).
 verdict() {
-  awk -v r="$1" -v bound="$2" -v rounds="$runs" -v least="$min_rounds" 'BEGIN {
-    if (rounds < least) printf "not judged (%d rounds, at least %d)", rounds, least
-    else print r <= bound ? "met" : "NOT MET" }'
+  local rounds=$runs
+  [[ ${4:-} != counted ]] || rounds=$min_rounds
+  awk -v r="$1" -v bound="$2" -v way="${3:-most}" -v rounds="$rounds" -v least="$min_rounds" 'BEGIN {
+    if (r == "-" || r == "") print "not judged (not measured)"
+    else if (rounds < least) printf "not judged (%d rounds, at least %d)\n", rounds, least
+    else print ((way == "least" ? r >= bound : r <= bound) ? "met" : "not met") }'
 }
 
-# The targets of kelpod3 against the floors, for the sizes and shapes measured.
+larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'; }
+
+# The targets of kelpod3, for the sizes and shapes measured.
 summary() {
   [[ " ${tools[*]} " == *" kelpod3 "* ]] || return 0
   echo
-  echo "== Targets of kelpod3 (medians of $runs rounds) =="
+  echo "== Targets of kelpod3 (medians of $runs rounds; a ratio counts as the worse of the ratio" \
+    "of the medians and the median of the rounds' own ratios) =="
   local areas shape kind
   for shape in "${shapes[@]}"; do
     for areas in "${sizes[@]}"; do
-      for kind in wall cpu; do
-        local r=${ratio_of[$kind,$areas,$shape]:--} p=${paired_of[$kind,$areas,$shape]:--}
-        [[ $r != - ]] || continue
-        local judged="no target"
-        ((areas < 100000)) || judged=$(verdict "$(awk -v r="$r" -v p="$p" 'BEGIN { print (r > p ? r : p) }')" 1.15)
-        printf '%-12s %8d areas: %-4s %s times the required floor, paired rounds %s (both at most 1.15 from 100000 areas): %s\n' \
-          "$shape" "$areas" "$kind" "$r" "$p" "$judged"
-      done
-      awk -v k="${rss_of[kelpod3,$areas,$shape]}" -v n="$areas" -v s="$shape" \
-        'BEGIN { printf "%-12s %8d areas: largest peak memory %.2f MiB (under 8): %s\n", s, n, k / 1024, k < 8192 ? "met" : "NOT MET" }'
+      local at="$shape $areas areas:"
+      if ((areas >= 100000)); then
+        for kind in cpu wall; do
+          local r=${floor_ratio[$kind,$areas,$shape]:--} p=${floor_paired[$kind,$areas,$shape]:--}
+          [[ $r != - ]] || continue
+          local note=
+          [[ $kind == cpu ]] || note=" (on an idle machine; load ${load_of[$areas,$shape]})"
+          printf '%-28s %-4s %s times the floor, rounds %s (at most %s)%s: %s\n' "$at" "$kind" \
+            "$r" "$p" "$floor_bound" "$note" "$(verdict "$(larger "$r" "$p")" "$floor_bound")"
+        done
+        for kind in cpu wall; do
+          local r=${script_ratio[$kind,$areas,$shape]:--} p=${script_paired[$kind,$areas,$shape]:--}
+          [[ $r != - ]] || continue
+          local judged
+          if [[ $shape == lower || $kind == wall ]]; then
+            judged="reported"
+          else
+            judged=$(verdict "$(smaller "$r" "$p")" "$script_bound" least)
+          fi
+          printf '%-28s %-4s the script takes %s times as long, rounds %s (at least %s): %s\n' \
+            "$at" "$kind" "$r" "$p" "$script_bound" "$judged"
+        done
+      fi
+      awk -v k="${rss_of[kelpod3,$areas,$shape]:-}" -v at="$at" -v b="$memory_bound" -v r="$runs" \
+        'BEGIN { if (k != "") printf "%-28s largest peak memory %.2f MiB (under %d): %s\n", at, k / 1024, b / 1024, k < b ? "met" : "not met" }'
     done
-    if [[ -n ${wall_of[kelpod3,100000,$shape]:-} && -n ${wall_of[kelpod3,1000000,$shape]:-} ]]; then
-      for kind in wall cpu; do
+    if [[ -n ${time_of[cpu,kelpod3,100000,$shape]:-} && -n ${time_of[cpu,kelpod3,1000000,$shape]:-} ]]; then
+      for kind in cpu wall; do
         local growth
         growth=$(awk -v a="${time_of[$kind,kelpod3,1000000,$shape]}" -v b="${time_of[$kind,kelpod3,100000,$shape]}" \
           'BEGIN { printf "%.2f", a / b }')
-        printf '%-12s growth from 100000 to 1000000 areas: %-4s %s times (at most 11): %s\n' \
-          "$shape" "$kind" "$growth" "$(verdict "$growth" 11)"
+        printf '%-28s %-4s %s times from 100000 to 1000000 areas (at most %s): %s\n' \
+          "$shape growth:" "$kind" "$growth" "$growth_bound" "$(verdict "$growth" "$growth_bound")"
       done
+    fi
+    local program=${instructions_of[kelpod3,$shape]:-} floor=${instructions_of[required_floor,$shape]:-}
+    if [[ -n $program && -n $floor ]]; then
+      local ratio
+      ratio=$(awk -v a="$program" -v b="$floor" 'BEGIN { printf "%.3f", a / b }')
+      printf '%-28s instructions per area %s, %s times the floor'"'"'s %s (at most %s): %s\n' \
+        "$shape $counted_areas areas:" "$program" "$ratio" "$floor" "$instruction_bound" \
+        "$(verdict "$ratio" "$instruction_bound" most counted)"
+      if [[ $shape == lowerparents && $counted_areas == 100000 ]]; then
+        printf '%-28s the floor'"'"'s instructions per area %s (at most %s): %s\n' \
+          "$shape $counted_areas areas:" "$floor" "$floor_instructions" \
+          "$(verdict "$floor" "$floor_instructions" most counted)"
+      fi
     fi
   done
 }
@@ -257,49 +349,49 @@ count_instructions() {
   case $how in
     perf)
       (cd "$tree" && KELPOD3_DRIVE_D=$tree perf stat -x, -e instructions:u -o "$log" \
-        "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null)
+        "$(tool_command "$tool")" >"$work/$tool.stdout" </dev/null)
       check_outputs "$tool" "$work" "$tree" "$reference"
       awk -F, '/instructions/ { print $1 }' "$log" ;;
     callgrind)
       (cd "$tree" && KELPOD3_DRIVE_D=$tree valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-        "$(tool_path "$tool")" >"$work/$tool.stdout" </dev/null 2>"$log")
+        "$(tool_command "$tool")" >"$work/$tool.stdout" </dev/null 2>"$log")
       check_outputs "$tool" "$work" "$tree" "$reference"
       awk '/Collected :/ { print $NF }' "$log" ;;
   esac
 }
 
-# Instructions per area of each tool on the tree of counted_areas of each
+# Instructions per area of the program and the floor (an interpreter's count
+# says nothing of the script's work) on the tree of counted_areas of each
 # shape: a figure that the machine's load does not move.
-print_instructions() {
-  local how shape tool
+count_shape() {
+  local areas=$1 shape=$2 tree=$3 how tool
   how=$(choose_counter)
   if [[ $how == none ]]; then
     [[ $counter == 0 ]] || echo "(no instruction counts: perf has no counters here and valgrind is not installed)"
     return
   fi
-  local reference=$bench_dir/reference-$counted_areas
-  [[ " ${sizes[*]} " == *" $counted_areas "* ]] || rm -rf "$reference"
-  for shape in "${shapes[@]}"; do
-    local tree work=$bench_dir/work-instructions-$shape required=
-    tree=$(tree_for "$counted_areas" "$shape")
-    rm -rf "$work"
-    mkdir -p "$work"
-    say "Counting instructions ($how), $counted_areas areas, shape $shape"
-    echo
-    echo "== Instructions per area ($how, user space, one run), $counted_areas areas, shape $shape =="
-    printf '%-15s %14s %10s\n' tool "per area" "/required"
-    local -A per_area=()
-    for tool in "${tools[@]}"; do
-      per_area[$tool]=$(count_instructions "$how" "$tool" "$work" "$tree" "$reference" |
-        awk -v n="$counted_areas" '{ printf "%.0f", $1 / n }')
-    done
-    for tool in "${tools[@]}"; do
-      printf '%-15s %14s %10s\n' "$tool" "${per_area[$tool]}" \
-        "$(awk -v a="${per_area[$tool]}" -v b="${per_area[required_floor]:-}" \
-          'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')"
-    done
+  local work=$bench_dir/work-instructions-$shape
+  rm -rf "$work"
+  mkdir -p "$work"
+  say "Counting instructions ($how), $areas areas, shape $shape"
+  echo
+  echo "== Instructions per area ($how, user space, one run), $areas areas, shape $shape =="
+  printf '%-15s %14s %10s\n' tool "per area" "/floor"
+  for tool in "${tools[@]}"; do
+    [[ $tool != script ]] || continue
+    instructions_of[$tool,$shape]=$(count_instructions "$how" "$tool" "$work" "$tree" \
+      "$bench_dir/reference-$areas" | awk -v n="$areas" '{ printf "%.0f", $1 / n }')
+  done
+  for tool in "${tools[@]}"; do
+    [[ $tool != script ]] || continue
+    printf '%-15s %14s %10s\n' "$tool" "${instructions_of[$tool,$shape]}" \
+      "$(awk -v a="${instructions_of[$tool,$shape]}" -v b="${instructions_of[required_floor,$shape]:-}" \
+        'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')"
   done
 }
+
+# done_with TREE: removes a measured tree unless the trees are kept.
+done_with() { [[ $keep_trees == 1 ]] || rm -rf "$1"; }
 
 # measure AREAS SHAPE: the rounds, the table of times and the system calls.
 measure() {
@@ -317,23 +409,23 @@ measure() {
       run_once "$tool" "$work" "$tree" "$reference" "$work/$tool.times"
     done
   done
+  load_of[$areas,$shape]="$start_load before, $(load) after"
   echo
   echo "== $areas areas, shape $shape: $(tail -n 1 "$reference/stdout" | tr -d '\r' | sed 's/^ *//')," \
-    "medians of $runs runs; load average $start_load before, $(load) after =="
+    "medians of $runs runs; load average ${load_of[$areas,$shape]} =="
   print_times "$work"
   for tool in "${tools[@]}"; do
-    wall_of[$tool,$areas,$shape]=$(median_of "$work/$tool.times" 1)
-    time_of[wall,$tool,$areas,$shape]=${wall_of[$tool,$areas,$shape]}
+    time_of[wall,$tool,$areas,$shape]=$(median_of "$work/$tool.times" 1)
     time_of[cpu,$tool,$areas,$shape]=$(times_of cpu "$work/$tool.times" | median)
     rss_of[$tool,$areas,$shape]=$(max_of "$work/$tool.times" 4)
   done
-  if [[ -f $work/required_floor.times && -f $work/kelpod3.times ]]; then
-    local kind
-    for kind in wall cpu; do
-      ratio_of[$kind,$areas,$shape]=$(median_ratio $kind "$work/kelpod3.times" "$work/required_floor.times")
-      paired_of[$kind,$areas,$shape]=$(paired_ratio $kind "$work/kelpod3.times" "$work/required_floor.times")
-    done
-  fi
+  local kind program=$work/kelpod3.times
+  for kind in wall cpu; do
+    floor_ratio[$kind,$areas,$shape]=$(median_ratio $kind "$program" "$work/required_floor.times")
+    floor_paired[$kind,$areas,$shape]=$(paired_ratio $kind "$program" "$work/required_floor.times")
+    script_ratio[$kind,$areas,$shape]=$(median_ratio $kind "$work/script.times" "$program")
+    script_paired[$kind,$areas,$shape]=$(paired_ratio $kind "$work/script.times" "$program")
+  done
   if [[ $use_strace == 1 ]] && command -v strace >/dev/null; then
     echo
     echo "System calls per area of one run (strace -c -f; kinds of at least 0.001 per area):"
@@ -341,23 +433,40 @@ measure() {
   elif [[ $use_strace == 1 ]]; then
     echo "(strace not found: install the Debian package strace for the system-call counts)"
   fi
+  [[ $areas != "$counted_areas" ]] || count_shape "$areas" "$shape" "$tree"
+  done_with "$tree"
 }
 
+# What the run leaves in BENCH_DIR.
+tidy_up() {
+  say "Left in $bench_dir: $(du -sh "$bench_dir" | cut -f1) (the build and the outputs of the" \
+    "last runs$([[ $keep_trees == 1 ]] && echo ', and the trees')); rm -rf $bench_dir frees it."
+}
+
+announce
 build_tools
 machine
-declare -A wall_of time_of ratio_of paired_of rss_of
+declare -A time_of floor_ratio floor_paired script_ratio script_paired rss_of load_of instructions_of
 for areas in "${sizes[@]}"; do
   rm -rf "$bench_dir/reference-$areas"
   for shape in "${shapes[@]}"; do measure "$areas" "$shape"; done
 done
 
-print_instructions
+if [[ " ${sizes[*]} " != *" $counted_areas "* ]]; then
+  rm -rf "$bench_dir/reference-$counted_areas"
+  for shape in "${shapes[@]}"; do
+    tree=$(tree_for "$counted_areas" "$shape")
+    count_shape "$counted_areas" "$shape" "$tree"
+    done_with "$tree"
+  done
+fi
 summary
 if [[ $use_micro == 1 ]]; then
   echo
   echo "Microbenchmarks:"
   "$build/bench/micro_bench"
 fi
+tidy_up
 if [[ $mismatches -gt 0 ]]; then
   say "$mismatches output mismatches: the figures compare different work"
   exit 1
