@@ -151,10 +151,11 @@ void KeyboardWatch::discardKeys() {
   keysWaiting_ = false;
 }
 
-void KeyboardWatch::waitForKey() {
-  if (!watchingKeys_) return;
+int KeyboardWatch::waitForKey() {
+  if (!watchingKeys_) return 0;
   for (;;) {
-    if (nextKey() || inputEnded_ || host_.signals.take() != 0) return;
+    if (nextKey() || inputEnded_) return 0;
+    if (const int signal = host_.signals.take()) return signal;
     keyArrived_->wait(kPollMicros);
   }
 }

@@ -55,10 +55,11 @@ class KeyboardWatch {
   }
 
   // For the closing prompt: forget typed keys (only those the watch owns),
-  // then wait for one key (a break, and the end of the input, count as a
-  // key). Returns at once when nothing can be typed.
+  // then wait for one key, the end of the input, or a signal. Returns the
+  // signal that ended the wait (the break key's among them), else 0; returns
+  // at once when nothing can be typed.
   void discardKeys();
-  void waitForKey();
+  int waitForKey();
 
  private:
   void readKeys();

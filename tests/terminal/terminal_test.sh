@@ -251,16 +251,6 @@ case_dumb_terminal() {
     fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
 }
 
-# answer_prompt KEY: presses KEY until the run ends (keys typed during the
-# short pause before the prompt's wait are thrown away, as they should be).
-answer_prompt() {
-  for _ in {1..20}; do
-    tm send-keys -t "$pane" "$1"
-    wait_until_or_not 0.3 run_ended && return
-  done
-  fail "the prompt took no key"
-}
-
 readonly report_pattern='^File not found in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
 
 # A fatal report on a terminal: the prompt waits for one key, which does not
@@ -292,20 +282,6 @@ case_fatal_report_no_prompt() {
   [[ $(row 5) =~ $report_pattern ]] || fail "row 5 is no report: $(row 5)"
   { printf '%s\n' "${box_utf8[@]}"; echo; row 5; blank_rows 20; } | expect_screen
   expect_terminal_restored "$utf8"
-}
-
-# feed_until_prompt_or_end FIRST: feeds area FIRST, then the next one every
-# 20 ms, until the run shows its closing prompt or ends. A signal takes effect
-# at the first statement after it arrives, and the program, waiting for the
-# listing, comes to one only when an area arrives.
-feed_until_prompt_or_end() {
-  local n=$1
-  until [[ $(screen) == *"Hit any key"* ]] || run_ended; do
-    ((n < $1 + 200)) || fail "the run went on for 200 areas"
-    numbered_areas "$n" "$n" >&7
-    n=$((n + 1))
-    sleep 0.02
-  done
 }
 
 # Ctrl+C during a long run: "*Break*" after the text of the current line
