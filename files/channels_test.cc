@@ -164,7 +164,7 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
   const Case cases[] = {
       {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 2},  {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 3},
       {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 3}, {"C:\\EXACT\\GONE\\FILES.BBS", 76, 0, 2},
-      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 3},
+      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 2},  // below the working directory: no walk from the root
   };
   for (const Case& c : cases) {
     BbsHost host;
