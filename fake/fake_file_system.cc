@@ -345,7 +345,7 @@ HostStatus FakeFileSystem::createFile(DirectoryHandle base, const std::string& p
   Resolution found = resolve(*full, false);
   if (found.status == HostStatus::NotFound) return HostStatus::NoSuchDirectory;
   if (found.status != HostStatus::Ok) return found.status;
-  if (entries_.contains(found.path)) return HostStatus::Other;
+  if (entries_.contains(found.path)) return HostStatus::Exists;
   if (entries_.at(parentOf(found.path)).node->readOnly) return HostStatus::AccessDenied;
   entries_[found.path] = Entry{newNode(NodeKind::File), {}};
   return HostStatus::Ok;
@@ -415,7 +415,7 @@ HostStatus FakeFileSystem::closeFile(FileHandle file) {
 PathInfo FakeFileSystem::pathInfo(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
   const std::optional<std::string> full = fromBase(base, path);
-  if (!full) return PathInfo{};
+  if (!full || tooLong(path)) return PathInfo{};
   std::shared_ptr<Node> node = resolve(*full, true).node;
   if (!node) return PathInfo{};
   switch (node->kind) {

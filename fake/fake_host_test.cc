@@ -72,7 +72,7 @@ TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
   EXPECT_EQ(host.files.openForReading(kWholePath, "/loop1").status, HostStatus::NotFound);
   EXPECT_EQ(host.files.openForReading(kWholePath, "/loop1/x").status, HostStatus::NoSuchDirectory);
   EXPECT_EQ(host.files.pathInfo(kWholePath, "/loop1").kind, PathKind::Missing);
-  EXPECT_EQ(host.files.createFile(kWholePath, "/loop1"), HostStatus::Other);
+  EXPECT_EQ(host.files.createFile(kWholePath, "/loop1"), HostStatus::Exists);
 }
 
 TEST(FakeHostTest, DiskSpaceFaultGivesShortWrites) {

@@ -72,12 +72,14 @@ int FakeSignals::endedBy() const {
 
 void FakeSignals::raiseStop() {
   std::lock_guard lock(mutex_);
-  stops_.stopWanted = true;
+  stopPending_ = true;
+  continuePending_ = false;
 }
 
 void FakeSignals::raiseContinue() {
   std::lock_guard lock(mutex_);
-  stops_.continued = true;
+  stopPending_ = false;
+  continuePending_ = true;
 }
 
 bool FakeSignals::stopsWatched() const {
@@ -95,13 +97,15 @@ void FakeSignals::watchStops() {
   stopsWatched_ = true;
 }
 
-StopEvents FakeSignals::takeStops() {
+StopEvent FakeSignals::takeStop() {
   std::lock_guard lock(mutex_);
-  return std::exchange(stops_, StopEvents{});
+  if (stopPending_) return StopEvent::Stop;
+  return std::exchange(continuePending_, false) ? StopEvent::Continued : StopEvent::None;
 }
 
 void FakeSignals::stopProcess() {
   std::lock_guard lock(mutex_);
+  if (!std::exchange(stopPending_, false)) return;
   ++processStops_;
 }
 

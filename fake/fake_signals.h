@@ -25,12 +25,13 @@ class FakeSignals : public Signals {
   void onRaise(std::function<void()> listener);
   // The signal of the last endBy, or 0.
   int endedBy() const;
-  // A stop asked for from outside (SIGTSTP) and a continue (SIGCONT), as
-  // takeStops hands them out; stopProcess returns at once, as if continued.
+  // A stop asked for from outside (SIGTSTP) and a continue (SIGCONT): of the
+  // two the later one is pending, as the kernel keeps them. stopProcess
+  // obeys a pending stop and returns at once, as if continued from outside.
   void raiseStop();
   void raiseContinue();
   bool stopsWatched() const;
-  int processStops() const;  // calls of stopProcess
+  int processStops() const;  // the stops obeyed
 
   // How a wait of a stream that never gives nor takes a byte ends:
   // Interrupted while a signal is pending during the run, Stalled in the
@@ -45,7 +46,7 @@ class FakeSignals : public Signals {
   bool pending() override;
   void endBy(int signal) override;
   void watchStops() override;
-  StopEvents takeStops() override;
+  StopEvent takeStop() override;
   void stopProcess() override;
 
  private:
@@ -56,7 +57,8 @@ class FakeSignals : public Signals {
   std::vector<std::function<void()>> raiseListeners_;
   int endedBy_ = 0;
   bool stopsWatched_ = false;
-  StopEvents stops_;
+  bool stopPending_ = false;
+  bool continuePending_ = false;
   int processStops_ = 0;
 };
 

@@ -42,20 +42,22 @@ class ConditionWakeup : public Wakeup {
   bool woken_ = false;
 };
 
-// Blocks the watched signals while it lives, so that a thread started then
-// inherits them blocked and every signal goes to the program's own thread,
-// where it cuts short a blocking call.
-class WatchedSignalsBlocked {
+// Blocks the watched signals and the stops while it lives, so that a thread
+// started then inherits them blocked: every ending signal goes to the
+// program's own thread, where it cuts short a blocking call, and the stops
+// stay pending for their follower (PosixSignals).
+class SignalsBlocked {
  public:
-  WatchedSignalsBlocked() {
-    sigset_t watched;
-    sigemptyset(&watched);
-    addWatchedSignals(watched);
-    pthread_sigmask(SIG_BLOCK, &watched, &previous_);
+  SignalsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    addWatchedSignals(blocked);
+    addStopSignals(blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
   }
-  ~WatchedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  WatchedSignalsBlocked(const WatchedSignalsBlocked&) = delete;
-  WatchedSignalsBlocked& operator=(const WatchedSignalsBlocked&) = delete;
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
   sigset_t previous_;
@@ -78,7 +80,7 @@ void PosixClock::sleepMillis(int ms) {
 HostResult<ThreadHandle> PosixClock::startThread(std::function<void()> body) {
   std::lock_guard lock(threadsMutex_);
   try {
-    const WatchedSignalsBlocked blocked;
+    const SignalsBlocked blocked;
     threads_.emplace_back(std::move(body));
   } catch (const std::system_error&) {
     return {HostStatus::NoResources};

@@ -1,7 +1,8 @@
 // PosixClock: the Clock of a Linux process. The time is the steady clock;
-// threads are the standard library's, started with the watched signals
-// blocked, so that every signal goes to the program's own thread, where it
-// cuts short a blocking call; wake-ups are condition variables.
+// threads are the standard library's, started with the watched signals and
+// the stops blocked, so that every ending signal goes to the program's own
+// thread, where it cuts short a blocking call, and the stops wait for their
+// follower; wake-ups are condition variables.
 #pragma once
 
 #include <mutex>

@@ -57,7 +57,7 @@ std::string readAll(Host& host, FileHandle file) {
 
 TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   ASSERT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Ok);
-  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Other);
+  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Exists);
   scratch_.write("OUT.TXT", "old contents");
 
   HostResult<OpenedFile> out = host_.files.openForWriting(kWholePath, scratch_.pathOf("OUT.TXT"));
