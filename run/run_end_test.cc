@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "fake/fake_host.h"
+#include "screen/terminal_emulator_testing.h"
 #include "testing/fatal_report.h"
 
 namespace kelpod3 {
@@ -220,11 +221,11 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
     EXPECT_EQ(tty.terminal.keyModeEntries(), row.prompt ? 1 : 0);
     EXPECT_EQ(tty.terminal.discardCount(), row.prompt ? 1 : 0);
     if (row.prompt) {
-      // On a terminal only the changed cells are drawn, word by word.
-      EXPECT_NE(tty.terminal.output().find("Hit"), std::string::npos) << tty.terminal.output();
-      EXPECT_NE(tty.terminal.output().find("system"), std::string::npos) << tty.terminal.output();
-      EXPECT_GT(tty.terminal.output().rfind("\x1b[?25h"), tty.terminal.output().rfind("system"))
-          << "the cursor is hidden at the prompt";
+      TerminalEmulator terminal(25, 80, false);
+      terminal.feed(tty.terminal.output());
+      EXPECT_EQ(terminal.text(terminal.row), "Hit any key to return to system");
+      EXPECT_EQ(terminal.column, 32);
+      EXPECT_TRUE(terminal.cursorShown) << "the cursor is hidden at the prompt";
       tty.terminal.typeKeys("y");
       tty.clock.settle();
       EXPECT_TRUE(tty.clock.finished(run));
@@ -268,8 +269,12 @@ TEST_F(RunEndTest, AThreadTheHostRefusesEndsTheRunAsAnInternalFailure) {
     EXPECT_EQ(tty.terminal.errorOutput(), std::string("kelpod3: ") + row.message + "\n");
     EXPECT_EQ(tty.clock.threadStarts(), row.startsBefore + 1) << "no thread is asked for again";
     EXPECT_TRUE(tty.terminal.modesAsBefore());
-    EXPECT_TRUE(tty.terminal.output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"))
-        << tty.terminal.output();
+    TerminalEmulator terminal(25, 80, false);
+    terminal.feed(tty.terminal.output());
+    EXPECT_TRUE(terminal.cursorShown);
+    EXPECT_TRUE(terminal.wrap);
+    EXPECT_EQ(terminal.column, 1);
+    EXPECT_EQ(terminal.text(terminal.row), "");
   }
 }
 
