@@ -11,6 +11,7 @@ void FakeSignals::raise(int signal) {
     pending_.push_back(signal);
     listeners = raiseListeners_;
   }
+  noteArrival();
   for (const std::function<void()>& listener : listeners) listener();
 }
 
@@ -22,11 +23,6 @@ bool FakeSignals::watched() const {
 bool FakeSignals::pending() {
   std::lock_guard lock(mutex_);
   return !pending_.empty();
-}
-
-void FakeSignals::onTake(std::function<int()> hook) {
-  std::lock_guard lock(mutex_);
-  takeHook_ = std::move(hook);
 }
 
 void FakeSignals::onRaise(std::function<void()> listener) {
@@ -45,14 +41,6 @@ void FakeSignals::watch() {
 }
 
 int FakeSignals::take() {
-  std::function<int()> hook;
-  {
-    std::lock_guard lock(mutex_);
-    hook = takeHook_;
-  }
-  if (hook) {
-    if (int signal = hook()) raise(signal);
-  }
   std::lock_guard lock(mutex_);
   if (pending_.empty()) return 0;
   const int signal = pending_.front();
@@ -72,12 +60,14 @@ int FakeSignals::endedBy() const {
 
 void FakeSignals::raiseStop() {
   std::lock_guard lock(mutex_);
-  stops_.stopWanted = true;
+  stopPending_ = true;
+  continuePending_ = false;
 }
 
 void FakeSignals::raiseContinue() {
   std::lock_guard lock(mutex_);
-  stops_.continued = true;
+  stopPending_ = false;
+  continuePending_ = true;
 }
 
 bool FakeSignals::stopsWatched() const {
@@ -95,13 +85,15 @@ void FakeSignals::watchStops() {
   stopsWatched_ = true;
 }
 
-StopEvents FakeSignals::takeStops() {
+StopEvent FakeSignals::takeStop() {
   std::lock_guard lock(mutex_);
-  return std::exchange(stops_, StopEvents{});
+  if (stopPending_) return StopEvent::Stop;
+  return std::exchange(continuePending_, false) ? StopEvent::Continued : StopEvent::None;
 }
 
 void FakeSignals::stopProcess() {
   std::lock_guard lock(mutex_);
+  if (!std::exchange(stopPending_, false)) return;
   ++processStops_;
 }
 

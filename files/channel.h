@@ -92,7 +92,7 @@ class Channel final : public ByteSource {
   std::size_t capacity_ = kBufferSize;
   std::size_t waiting_ = 0;
   std::uint8_t columnBeforeWaiting_ = 0;  // output: the print column before the waiting bytes
-  std::array<char, kBufferSize> buffer_{};
+  std::array<char, kBufferSize> buffer_;
 };
 
 }  // namespace kelpod3

@@ -113,25 +113,25 @@ void injectFault(FakeHost& host, const Setup& setup) {
     case FaultKind::None:
       break;
     case FaultKind::DiskSpace:
-      host.files.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
+      host.faultyFiles.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
       break;
     case FaultKind::Write:
-      host.files.faults.write = fault;
+      host.faultyFiles.faults.write = fault;
       break;
     case FaultKind::Truncate:
-      host.files.faults.truncate = fault;
+      host.faultyFiles.faults.truncate = fault;
       break;
     case FaultKind::Close:
-      host.files.faults.close = fault;
+      host.faultyFiles.faults.close = fault;
       break;
     case FaultKind::Open:
-      host.files.faults.open = fault;
+      host.faultyFiles.faults.open = fault;
       break;
     case FaultKind::Create:
-      host.files.faults.create = fault;
+      host.faultyFiles.faults.create = fault;
       break;
     case FaultKind::Read:
-      host.files.faults.read = fault;
+      host.faultyFiles.faults.read = fault;
       break;
   }
 }
@@ -207,16 +207,15 @@ RunResult runOnce(const Setup& setup, bool withFault) {
     const std::size_t storeBefore = runtime.textStore.used();
     {
       Driver driver(runtime);
-      // The statement check asks the host for signals before every statement.
-      host.signals.onTake([&] {
+      // The fault-injecting file system runs the hook before every call.
+      host.faultyFiles.beforeEachCall([&] {
         const int number = runtime.trap.errorNumber();
         if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
-          host.files.faults = FakeFileSystem::Faults{};
+          host.faultyFiles.faults = FaultInjectingFileSystem::Faults{};
         }
-        return 0;
       });
       result.status = runToEnd(runtime, [&] { driver.run(); });
-      host.signals.onTake({});
+      host.faultyFiles.beforeEachCall({});
     }
     require(runtime.textStore.used() == storeBefore, "every text is given back");
   }

@@ -19,6 +19,7 @@
 
 #include "errors/run_error.h"
 #include "fake/fake_host.h"
+#include "files/dos_form.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"

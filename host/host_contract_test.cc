@@ -71,7 +71,7 @@ class FakeWorld {
   // A file on a device that takes no more bytes.
   std::string fullDevice() {
     host_.files.addFile(path("full"), "");
-    host_.files.faults.diskSpace = 0;
+    host_.faultyFiles.faults.diskSpace = 0;
     return path("full");
   }
   void raiseSignal(int signal) { host_.signals.raise(signal); }
@@ -87,7 +87,7 @@ class FakeWorld {
   }
   // Runs `probe` where a file may grow to `bytes` and no further.
   std::size_t withFileSizeLimit(std::size_t bytes, const std::function<std::size_t(Host&)>& probe) {
-    host_.files.faults.diskSpace = bytes;
+    host_.faultyFiles.faults.diskSpace = bytes;
     return probe(host_);
   }
 
@@ -245,6 +245,7 @@ TYPED_TEST(HostContractTest, OpensTellMissingPresentAndDirectoryNames) {
   EXPECT_EQ(files.listDirectory(base.value, "list").status, HostStatus::NoSuchDirectory);
   EXPECT_EQ(files.createFile(base.value, "nodir/new"), HostStatus::NoSuchDirectory);
   EXPECT_EQ(files.createFile(base.value, "sub/new"), HostStatus::Ok);
+  EXPECT_EQ(files.createFile(base.value, "list"), HostStatus::Exists);
   EXPECT_EQ(files.pathInfo(kWholePath, world.path("sub/new")).kind, PathKind::File);
   files.closeDirectory(base.value);
 }
@@ -328,6 +329,7 @@ TYPED_TEST(HostContractTest, NamesBeyondTheLimitsAreTooLong) {
     EXPECT_EQ(files.openForWriting(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.openDirectory(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.createFile(kWholePath, path), HostStatus::NameTooLong);
+    EXPECT_EQ(files.pathInfo(kWholePath, path).kind, PathKind::Missing);
   }
 }
 

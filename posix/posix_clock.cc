@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <new>
-#include <system_error>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "posix/posix_signals.h"
@@ -42,24 +42,47 @@ class ConditionWakeup : public Wakeup {
   bool woken_ = false;
 };
 
-// Blocks the watched signals while it lives, so that a thread started then
-// inherits them blocked and every signal goes to the program's own thread,
-// where it cuts short a blocking call.
-class WatchedSignalsBlocked {
+// Blocks the watched signals and the stops while it lives, so that a thread
+// started then inherits them blocked: every ending signal goes to the
+// program's own thread, where it cuts short a blocking call, and the stops
+// stay pending for their follower (PosixSignals).
+class SignalsBlocked {
  public:
-  WatchedSignalsBlocked() {
-    sigset_t watched;
-    sigemptyset(&watched);
-    addWatchedSignals(watched);
-    pthread_sigmask(SIG_BLOCK, &watched, &previous_);
+  SignalsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    addWatchedSignals(blocked);
+    addStopSignals(blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
   }
-  ~WatchedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  WatchedSignalsBlocked(const WatchedSignalsBlocked&) = delete;
-  WatchedSignalsBlocked& operator=(const WatchedSignalsBlocked&) = delete;
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
   sigset_t previous_;
 };
+
+// The start of every thread: runs the body it owns. An exception that leaves
+// the body ends the process, as with a standard thread.
+void* runBody(void* body) noexcept {
+  const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+  (*owned)();
+  return nullptr;
+}
+
+// A thread of kThreadStackBytes that runs `body`; nothing when the system
+// refuses one.
+bool startPosixThread(std::function<void()> body, pthread_t& thread) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const bool started = pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0 &&
+                       pthread_create(&thread, &attributes, runBody, owned.get()) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) owned.release();
+  return started;
+}
 
 }  // namespace
 
@@ -73,28 +96,22 @@ void PosixClock::sleepMillis(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The standard library reports a refused thread by throwing; the seam
-// reports it as a status.
 HostResult<ThreadHandle> PosixClock::startThread(std::function<void()> body) {
   std::lock_guard lock(threadsMutex_);
-  try {
-    const WatchedSignalsBlocked blocked;
-    threads_.emplace_back(std::move(body));
-  } catch (const std::system_error&) {
-    return {HostStatus::NoResources};
-  } catch (const std::bad_alloc&) {
-    return {HostStatus::NoResources};
-  }
+  const SignalsBlocked blocked;
+  pthread_t thread{};
+  if (!startPosixThread(std::move(body), thread)) return {HostStatus::NoResources};
+  threads_.push_back(thread);
   return {HostStatus::Ok, static_cast<ThreadHandle>(threads_.size() - 1)};
 }
 
 void PosixClock::joinThread(ThreadHandle thread) {
-  std::thread joined;
+  pthread_t joined{};
   {
     std::lock_guard lock(threadsMutex_);
-    joined = std::move(threads_.at(static_cast<std::size_t>(thread)));
+    joined = threads_.at(static_cast<std::size_t>(thread));
   }
-  joined.join();
+  pthread_join(joined, nullptr);
 }
 
 std::unique_ptr<Wakeup> PosixClock::newWakeup() {

@@ -180,44 +180,9 @@ HostStatus PosixFileSystem::closeFile(FileHandle file) {
   return statusOf(errno);
 }
 
-namespace {
-
-// The stat of an absolute path longer than the kernel takes whole, one
-// component at a time from the root; -1 when a component cannot be reached.
-int statByComponents(const std::string& path, struct stat& info) {
-  if (path.empty() || path[0] != '/') return -1;
-  int directory = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::size_t start = 1;
-  while (directory >= 0) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    if (end == path.size()) {
-      const int result = component.empty() ? fstat(directory, &info)
-                                           : fstatat(directory, component.c_str(), &info, 0);
-      close(directory);
-      return result;
-    }
-    if (!component.empty()) {
-      const int next = openat(directory, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      close(directory);
-      directory = next;
-    }
-    start = end + 1;
-  }
-  return -1;
-}
-
-}  // namespace
-
-// A whole path too long for the kernel is looked up component by component.
 PathInfo PosixFileSystem::pathInfo(DirectoryHandle base, const std::string& path) {
   struct stat info {};
-  int result = fstatat(fdOf(base), path.c_str(), &info, 0);
-  if (result != 0 && errno == ENAMETOOLONG && base == kWholePath) {
-    result = statByComponents(path, info);
-  }
-  if (result != 0) return PathInfo{};
+  if (fstatat(fdOf(base), path.c_str(), &info, 0) != 0) return PathInfo{};
   PathKind kind = S_ISREG(info.st_mode)   ? PathKind::File
                   : S_ISDIR(info.st_mode) ? PathKind::Directory
                                           : PathKind::Other;

@@ -57,7 +57,7 @@ std::string readAll(Host& host, FileHandle file) {
 
 TEST_F(PosixHostTest, WritesWithoutCuttingOffUntilTruncated) {
   ASSERT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Ok);
-  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Other);
+  EXPECT_EQ(host_.files.createFile(kWholePath, scratch_.pathOf("OUT.TXT")), HostStatus::Exists);
   scratch_.write("OUT.TXT", "old contents");
 
   HostResult<OpenedFile> out = host_.files.openForWriting(kWholePath, scratch_.pathOf("OUT.TXT"));
@@ -396,6 +396,23 @@ TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
   }
   close(keys[0]);
   close(keys[1]);
+}
+
+// The statement check's take: nothing while no signal came, and each
+// recorded signal at a call after it arrived, however many came at once.
+TEST_F(PosixHostTest, TakeArrivedTakesEachSignalThatArrived) {
+  host_.signals.watch();
+  EXPECT_EQ(host_.signals.takeArrived(), 0);
+  raise(SIGTERM);
+  raise(SIGHUP);
+  const int first = host_.signals.takeArrived();
+  const int second = host_.signals.takeArrived();
+  EXPECT_TRUE((first == SIGTERM && second == SIGHUP) || (first == SIGHUP && second == SIGTERM))
+      << first << " " << second;
+  EXPECT_EQ(host_.signals.takeArrived(), 0);
+  raise(SIGINT);
+  EXPECT_EQ(host_.signals.takeArrived(), SIGINT);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(PosixHostTest, KeyModeIsEnteredAndRestored) {

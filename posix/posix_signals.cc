@@ -14,13 +14,14 @@ namespace {
 // One bit for each signal number (1 to 64).
 std::atomic<std::uint64_t> pendingSignals{0};
 std::atomic<int> signalWakeFd{-1};
-// The stops and continues, bits of their own that no wait looks at.
-constexpr unsigned kStopWanted = 1;
-constexpr unsigned kContinued = 2;
-std::atomic<unsigned> stopEvents{0};
+// The signals that watch set up, whose flag a recorded signal sets.
+std::atomic<PosixSignals*> watchingSignals{nullptr};
+// The process was started with SIGTSTP ignored: a stop asked for is dropped.
+std::atomic<bool> stopIgnored{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-static_assert(std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<PosixSignals*>::is_always_lock_free);
 
 std::uint64_t signalBit(int signal) {
   return signal >= 1 && signal <= 64 ? std::uint64_t{1} << (signal - 1) : 0;
@@ -33,10 +34,60 @@ void forEachWatchedSignal(Visit visit) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
 }
 
-// Async-signal-safe: sets a bit and wakes a waiting poll.
-void recordSignal(int signal) {
+bool startedIgnored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_IGN;
+}
+
+void setDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Catches `signal` with `handler`, unless the process was started with it
+// ignored (nohup, a background job): then it stays ignored.
+void catchUnlessIgnored(int signal, void (*handler)(int)) {
+  if (!startedIgnored(signal)) setDisposition(signal, handler);
+}
+
+sigset_t onlySignal(int signal) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  return only;
+}
+
+// Takes `signal` if it is pending, blocked, for this thread or the process.
+bool takePending(int signal) {
+  const sigset_t only = onlySignal(signal);
+  const timespec now{};
+  return sigtimedwait(&only, nullptr, &now) == signal;
+}
+
+bool stopPending() {
+  sigset_t pending;
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
+}
+
+}  // namespace
+
+void addStopSignals(sigset_t& set) {
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+}
+
+void addWatchedSignals(sigset_t& set) {
+  forEachWatchedSignal([&](int signal) { sigaddset(&set, signal); });
+}
+
+// Async-signal-safe: sets a bit and the flag, and wakes a waiting poll.
+void PosixSignals::recordSignal(int signal) {
   int savedErrno = errno;
   pendingSignals.fetch_or(signalBit(signal));
+  if (PosixSignals* watching = watchingSignals.load()) watching->noteArrival();
   int fd = signalWakeFd.load();
   if (fd >= 0) {
     char byte = 0;
@@ -46,41 +97,16 @@ void recordSignal(int signal) {
   errno = savedErrno;
 }
 
-// Async-signal-safe.
-void recordStop(int signal) {
-  stopEvents.fetch_or(signal == SIGTSTP ? kStopWanted : kContinued);
-}
-
-bool startedIgnored(int signal) {
-  struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-         current.sa_handler == SIG_IGN;
-}
-
-// Catches `signal` with `handler`, unless the process was started with it
-// ignored (nohup, a background job): then it stays ignored.
-void catchUnlessIgnored(int signal, void (*handler)(int)) {
-  if (startedIgnored(signal)) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(signal, &action, nullptr);
-}
-
-}  // namespace
-
-void addWatchedSignals(sigset_t& set) {
-  forEachWatchedSignal([&](int signal) { sigaddset(&set, signal); });
-}
-
 PosixSignals::~PosixSignals() {
   int ours = wakePipe_.writeEnd();
   signalWakeFd.compare_exchange_strong(ours, -1);
+  PosixSignals* self = this;
+  watchingSignals.compare_exchange_strong(self, nullptr);
 }
 
 void PosixSignals::watch() {
   signalWakeFd.store(wakePipe_.writeEnd());
+  watchingSignals.store(this);
   forEachWatchedSignal([](int signal) { catchUnlessIgnored(signal, recordSignal); });
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -101,44 +127,43 @@ bool PosixSignals::pending() {
 }
 
 void PosixSignals::endBy(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
+  setDisposition(signal, SIG_DFL);
+  const sigset_t only = onlySignal(signal);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
   _exit(128 + signal);
 }
 
+// A continue is followed whatever the process was started with: its default
+// action, blocked, keeps it pending.
 void PosixSignals::watchStops() {
-  catchUnlessIgnored(SIGTSTP, recordStop);
-  catchUnlessIgnored(SIGCONT, recordStop);
+  stopIgnored = startedIgnored(SIGTSTP);
+  if (!stopIgnored) setDisposition(SIGTSTP, SIG_DFL);
+  setDisposition(SIGCONT, SIG_DFL);
+  sigset_t stops;
+  sigemptyset(&stops);
+  addStopSignals(stops);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
-StopEvents PosixSignals::takeStops() {
-  if (stopEvents.load(std::memory_order_relaxed) == 0) return {};
-  const unsigned events = stopEvents.exchange(0);
-  return {(events & kStopWanted) != 0, (events & kContinued) != 0};
+// The kernel keeps at most one of the two pending, the later one.
+StopEvent PosixSignals::takeStop() {
+  if (stopPending()) {
+    if (!stopIgnored) return StopEvent::Stop;
+    takePending(SIGTSTP);
+  }
+  return takePending(SIGCONT) ? StopEvent::Continued : StopEvent::None;
 }
 
-// The default action of SIGTSTP for a moment; when the process group is
-// orphaned the kernel drops the signal and this returns at once.
+// The pending stop, unblocked in this thread only, is delivered to it with
+// its default action before the call returns, and stops the process; a
+// continue that came meanwhile has discarded it, and in an orphaned process
+// group the kernel drops it. Either way the continue is pending afterwards.
 void PosixSignals::stopProcess() {
-  struct sigaction stop {};
-  struct sigaction ours {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &ours);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
-  stopEvents.fetch_and(~kContinued);
+  const sigset_t stop = onlySignal(SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  takePending(SIGCONT);
 }
 
 }  // namespace kelpod3

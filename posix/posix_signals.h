@@ -5,11 +5,17 @@
 // program's own execution (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP
 // and SIGSYS keep their default action: returning from a handler would run
 // the faulting instruction again), SIGPIPE and SIGXFSZ aside; a signal
-// ignored when watch is called stays ignored. SIGTSTP and SIGCONT, once
-// watchStops is called, set bits of their own that no wait looks at. watch also ignores
+// ignored when watch is called stays ignored. SIGTSTP and SIGCONT are
+// blocked in every thread once watchStops is called, so that they stay
+// pending for the follower: the kernel keeps at most one of them pending (a
+// stop discards a pending continue and a continue a pending stop), which is
+// the later one, and a pending stop is obeyed by unblocking it in the
+// follower's thread, which the continue that takes it back discards
+// atomically. watch also ignores
 // SIGPIPE, so that writing to a pipe nobody reads any more fails as a write
 // instead of killing the run with its output unwritten, and SIGXFSZ, so that
 // a file at the size limit is a full disk for it.
+// The handler also sets the flag that takeArrived reads.
 #pragma once
 
 #include <csignal>
@@ -27,6 +33,8 @@ inline constexpr int kWatchedSignals[] = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,  
 
 // Adds every watched signal to `set`.
 void addWatchedSignals(sigset_t& set);
+// Adds SIGTSTP and SIGCONT, which every thread beside the program's blocks.
+void addStopSignals(sigset_t& set);
 
 class PosixSignals : public Signals {
  public:
@@ -41,10 +49,13 @@ class PosixSignals : public Signals {
   // Falls back to _exit(128 + signal) should the signal not end the process.
   [[noreturn]] void endBy(int signal) override;
   void watchStops() override;
-  StopEvents takeStops() override;
+  StopEvent takeStop() override;
   void stopProcess() override;
 
  private:
+  // The handler of every watched signal.
+  static void recordSignal(int signal);
+
   PosixWakePipe& wakePipe_;
 };
 

@@ -6,6 +6,8 @@ HostStatus statusOf(int error) {
   switch (error) {
     case ENOENT:
       return HostStatus::NotFound;
+    case EEXIST:
+      return HostStatus::Exists;
     case ENOTDIR:
     case ELOOP:
       return HostStatus::NoSuchDirectory;

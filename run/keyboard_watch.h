@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/host.h"
+#include "screen/stop_follower.h"
 
 namespace kelpod3 {
 
@@ -47,9 +48,10 @@ class KeyboardWatch {
 
   // Takes the recorded events in turn: toggles the echo, holds the program
   // during a pause. Returns the signal that ends the run, or 0. Inline: the
-  // statement check asks before every statement, and mostly nothing waits.
+  // statement check asks before every statement, and mostly nothing waits;
+  // then it reads two flags and calls into neither the host nor the keys.
   int takeEvents() {
-    if (int signal = signals_.take()) return signal;
+    if (int signal = signals_.takeArrived()) return signal;
     return keysWaiting_ ? takeKeys() : 0;
   }
 
@@ -62,7 +64,6 @@ class KeyboardWatch {
 
  private:
   void readKeys();
-  void followStops();
   // Reacts to the keys recorded so far.
   int takeKeys();
   std::optional<unsigned char> nextKey();
@@ -72,6 +73,7 @@ class KeyboardWatch {
   Host& host_;
   Signals& signals_;  // host_.signals, taken before every statement
   Console& console_;
+  StopFollower stops_;         // on a terminal that shows no drawn screen
   bool watchingKeys_ = false;  // the reading thread runs
   bool followsStops_ = false;  // the reading thread follows the stops
   ThreadHandle reader_ = 0;

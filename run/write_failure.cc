@@ -14,6 +14,7 @@ const char* writeFailureWords(HostStatus status) {
       return "the reader has gone";
     case HostStatus::Ok:
     case HostStatus::NotFound:
+    case HostStatus::Exists:
     case HostStatus::NoSuchDirectory:
     case HostStatus::IsDirectory:
     case HostStatus::Locked:

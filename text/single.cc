@@ -7,6 +7,12 @@
 namespace kelpod3 {
 
 std::int16_t roundToInteger(float x) {
+  // Most singles a run converts are whole numbers in range (lengths and
+  // positions): they are their own rounding.
+  if (x >= -32768.0f && x <= 32767.0f) {
+    const auto whole = static_cast<std::int16_t>(x);
+    if (static_cast<float>(whole) == x) return whole;
+  }
   if (!std::isfinite(x)) raiseError(Error::Overflow);
   // In double, a single and its fraction are exact wherever the fraction can
   // be near one half; so the tie test below is exact.

@@ -255,3 +255,14 @@ feed_until_prompt_or_end() {
     sleep 0.02
   done
 }
+screen_shows() { [[ $(screen) == *"$1"* ]]; }
+
+# The program's process, whose id a test's command wrote in RUN/work/pid, its
+# state and the modes of its terminal $pane_tty.
+program_pid() { cat "$run_dir/work/pid"; }
+
+process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
+is_stopped() { [[ $(process_state) == T ]]; }
+is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
+modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
+modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }

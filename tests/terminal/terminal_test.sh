@@ -553,13 +553,6 @@ run_in_shell() {
   leftover_pids+=("$(program_pid)")
 }
 
-program_pid() { cat "$run_dir/work/pid"; }
-
-process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
-is_stopped() { [[ $(process_state) == T ]]; }
-is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
-modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
-modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }
 
 # stop_and_continue SIGNAL: the run is stopped by SIGNAL from outside and
 # continued by the shell's fg; while it is stopped the shell has its modes
@@ -610,8 +603,6 @@ stop_and_continue() {
 }
 
 case_stop_and_continue() { stop_and_continue STOP; }
-
-screen_shows() { [[ $(screen) == *"$1"* ]]; }
 
 # On a dumb terminal only the key mode is the run's: it is the shell's while
 # the program is stopped and the program's again after fg.
