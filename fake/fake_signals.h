@@ -22,8 +22,6 @@ class FakeSignals : public Signals {
  public:
   void raise(int signal);
   bool watched() const;
-  // Runs before each take; a nonzero result is raised first.
-  void onTake(std::function<int()> hook);
   // Runs after each raise, outside the signals' lock.
   void onRaise(std::function<void()> listener);
   // The signal of the last endBy, or of a raise before watch; 0 when none.
@@ -42,8 +40,7 @@ class FakeSignals : public Signals {
   // so that a test cannot hang.
   HostStatus stalledWaitEnd(const StreamWait& wait);
 
-  // Signals. pending: a raised signal is not taken yet (the take hook does
-  // not run).
+  // Signals. pending: a raised signal is not taken yet.
   void watch() override;
   int take() override;
   bool pending() override;
@@ -56,7 +53,6 @@ class FakeSignals : public Signals {
   mutable std::mutex mutex_;
   std::deque<int> pending_;
   bool watched_ = false;
-  std::function<int()> takeHook_;
   std::vector<std::function<void()>> raiseListeners_;
   int endedBy_ = 0;
   bool stopsWatched_ = false;
