@@ -34,6 +34,10 @@ struct Directory {
 class DirectoryCache {
  public:
   explicit DirectoryCache(HandleCache& handles) : handles_(handles) {}
+  // The handles of the directories are given back with them.
+  ~DirectoryCache() { handles_.releaseAll(); }
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   // The remembered directory of `key`, or null.
   Directory* find(const std::string& key);
