@@ -22,7 +22,7 @@ struct Directory {
   std::string hostPath;
   Directory* parent = nullptr;  // null for a drive's root and the working directory
   std::string hostName;         // its name in the parent
-  HandleCache::Slot handle;
+  HandleCache::Slot slot;       // its handle, when the cache keeps one
   std::optional<Listing> listing;
   // Entered by its exact name from a parent that cannot be listed, and not
   // listed since: whether it is there is not known.
@@ -34,6 +34,10 @@ struct Directory {
 class DirectoryCache {
  public:
   explicit DirectoryCache(HandleCache& handles) : handles_(handles) {}
+  // The handles of the directories are given back with them.
+  ~DirectoryCache() { handles_.releaseAll(); }
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   // The remembered directory of `key`, or null.
   Directory* find(const std::string& key);

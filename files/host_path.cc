@@ -120,7 +120,7 @@ auto HostPathMap::anchored(Directory& directory, const std::string& below, Call 
   const auto attempt = [&] { return call(anchorOf(directory, below)); };
   auto result = handles_.withFreeHandle(attempt);
   if (statusOf(result) == HostStatus::NameTooLong &&
-      directory.handle.handle == HandleCache::kNoHandle && holdHandle(directory)) {
+      directory.slot.handle == HandleCache::kNoHandle && holdHandle(directory)) {
     result = handles_.withFreeHandle(attempt);
   }
   return result;
@@ -314,15 +314,15 @@ HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::s
 // From the nearest directory on the way that has a handle, else the whole path.
 // The common case, a directory that has a handle, copies no path.
 HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::string& below) {
-  if (directory.handle.handle != HandleCache::kNoHandle) {
-    return {handles_.use(directory.handle), below.empty() ? kItself : below};
+  if (directory.slot.handle != HandleCache::kNoHandle) {
+    return {handles_.use(directory.slot), below.empty() ? kItself : below};
   }
   std::string path = below;
   Directory* top = &directory;
   for (; top->parent; top = top->parent) {
     path = belowPath(top->hostName, path, anchorRoom_);  // now below top->parent
-    if (Directory* up = top->parent; up->handle.handle != HandleCache::kNoHandle) {
-      return {handles_.use(up->handle), anchorRoom_};
+    if (Directory* up = top->parent; up->slot.handle != HandleCache::kNoHandle) {
+      return {handles_.use(up->slot), anchorRoom_};
     }
   }
   if (top->working) {
@@ -336,7 +336,7 @@ HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::strin
 // Gives `directory` a handle unless it has one; the least recently used one
 // beyond the cap is given back. False when it has none.
 bool HostPathMap::holdHandle(Directory& directory) {
-  if (directory.handle.handle != HandleCache::kNoHandle) return true;
+  if (directory.slot.handle != HandleCache::kNoHandle) return true;
   if (!handles_.keepsAny()) return false;
   HostResult<DirectoryHandle> opened =
       directory.parent
@@ -351,7 +351,7 @@ bool HostPathMap::holdHandle(Directory& directory) {
         [&] { return openDirectoryByComponents(host_.files, directory.hostPath); });
   }
   if (!opened.ok()) return false;
-  handles_.keep(directory.handle, opened.value);
+  handles_.keep(directory.slot, opened.value);
   return true;
 }
 

@@ -1,12 +1,16 @@
 // Finding and opening the host file of a resolved DOS name
 // ("C:\HOME\SYSOP\BBS\FILES.BBS"). Each component is matched in its host
 // directory by exact name, else by upper-case form, else by DOS form; among
-// equal matches the first name in byte order wins. The host directories that
-// names pass through are remembered for the run as plain data: for each DOS
-// directory its host path, its listing (within a budget) and, for a few of
-// them, a handle that opens below it are resolved from. Nothing remembered
-// ever makes an open fail: the handles kept stay within the host's handle
-// limit and are given back when an open finds no free handle.
+// equal matches the first name in byte order wins (files/listing.h). The host
+// directories that names pass through are remembered for the run as plain
+// data (files/directory_cache.h): for each DOS directory its host path, its
+// listing (within a budget) and, for a few of them, a handle that opens below
+// it are resolved from (files/handle_cache.h). Nothing remembered ever makes
+// an open fail: the handles kept stay within the host's handle limit and are
+// given back when an open finds no free handle. C:'s current directory is the
+// host's working directory itself, remembered from the start: a name in or
+// below it is resolved from the working directory, never by a walk from C:'s
+// root.
 #pragma once
 
 #include <optional>
