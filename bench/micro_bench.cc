@@ -17,7 +17,7 @@
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
-#include "host/posix_host.h"
+#include "posix/posix_host.h"
 #include "screen/console.h"
 #include "screen/printer.h"
 #include "text/number_form.h"

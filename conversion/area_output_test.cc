@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "conversion/channel_numbers.h"
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "run/runtime.h"
 
 namespace kelpod3 {

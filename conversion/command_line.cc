@@ -9,7 +9,7 @@ namespace kelpod3 {
 
 namespace {
 
-constexpr std::string_view kUsageLine = "usage: kelpod3 [-h | --help | -V | --version]";
+constexpr std::string_view kUsageLine = "usage: kelpod3 [-h | --help | -V | --version] [--]";
 
 std::string helpText() {
   return std::string(kUsageLine) +
@@ -22,11 +22,14 @@ std::string helpText() {
          "Options:\n"
          "  -h, --help     show this text\n"
          "  -V, --version  show the name and the version\n"
+         "  --             end the options\n"
          "\n"
          "Files:\n"
          "  KELPOD3.CFG   in the current directory: the paths of the area listing,\n"
          "                the area file and the request file\n"
-         "  KELPOD3.LOG   in the current directory: the areas left out\n"
+         "  KELPOD3.LOG   in the current directory: a line for each area whose file\n"
+         "                list is missing, too short or cannot be opened (excluded\n"
+         "                areas are not logged)\n"
          "\n"
          "Environment:\n"
          "  KELPOD3_DRIVE_C  host directory that is drive C: (default /); the working\n"

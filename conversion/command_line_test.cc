@@ -11,7 +11,7 @@ CommandLine read(std::vector<const char*> arguments) {
   return readCommandLine(arguments);
 }
 
-constexpr char kUsage[] = "usage: kelpod3 [-h | --help | -V | --version]";
+constexpr char kUsage[] = "usage: kelpod3 [-h | --help | -V | --version] [--]";
 
 TEST(CommandLineTest, EachSpellingOfAnOptionAndTheEndOfOptions) {
   using Action = CommandLine::Action;
@@ -42,8 +42,8 @@ TEST(CommandLineTest, HelpTellsTheOptionsTheFilesTheEnvironmentAndEveryStatus) {
   ASSERT_EQ(line.action, CommandLine::Action::Help);
   EXPECT_TRUE(line.text.starts_with(std::string(kUsage) + "\n"));
   for (const char* part :
-       {"-h, --help", "-V, --version", "KELPOD3.CFG", "KELPOD3.LOG", "KELPOD3_DRIVE_C", "LC_ALL",
-        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "5 to 76", "130", "143", "129",
+       {"-h, --help", "-V, --version", "\n  --  ", "KELPOD3.CFG", "KELPOD3.LOG", "KELPOD3_DRIVE_C",
+        "LC_ALL", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "5 to 76", "130", "143", "129",
         "\n  255 ", "See kelpod3(1).\n"}) {
     EXPECT_NE(line.text.find(part), std::string::npos) << part;
   }

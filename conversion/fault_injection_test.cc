@@ -10,7 +10,7 @@
 #include <string>
 
 #include "conversion/driver.h"
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "run/run_end.h"
 #include "testing/fatal_report.h"
 #include "testing/listing.h"

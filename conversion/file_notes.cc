@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "conversion/channel_numbers.h"
-#include "files/host_errors.h"
 
 namespace kelpod3 {
 
@@ -78,7 +77,8 @@ std::string attemptText(const OpenAttempt& attempt) {
   return "(" + attempt.fullName + ", host path " + attempt.hostPath + ")";
 }
 
-// Why the host could not open a file list, for a note.
+// Why the host could not open a file, for a note; null where the error's
+// number says it all. Every limit of the host (isHostLimit) has a reason.
 const char* hostReason(HostStatus status) {
   switch (status) {
     case HostStatus::TooManyOpen:
@@ -89,9 +89,26 @@ const char* hostReason(HostStatus status) {
       return "an input/output error";
     case HostStatus::NameTooLong:
       return "the path is longer than the host takes";
-    default:
+    case HostStatus::Other:
       return "a failure of the host";
+    case HostStatus::Exists:
+      return "the name is taken by something that cannot be opened, such as a symbolic link "
+             "to a missing file";
+    case HostStatus::Ok:
+    case HostStatus::NotFound:
+    case HostStatus::NoSuchDirectory:
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+    case HostStatus::Locked:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+      break;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -140,8 +157,8 @@ void FileNotes::noteFatalEnd(std::uint16_t number, const RunState& state) {
   std::string note = "error " + std::to_string(number) + " " + stepName(operation.step) + " " +
                      roleName(operation.role) + " \"" + std::string(given) + "\" " +
                      attemptText(attempt);
-  if (lastOpen && isHostLimit(attempt.hostFailure))
-    note += std::string(" because ") + hostReason(attempt.hostFailure);
+  const char* reason = lastOpen ? hostReason(attempt.hostFailure) : nullptr;
+  if (reason) note += std::string(" because ") + reason;
   const std::string line = std::to_string(state.headerLine);
   if (operation.step == FileStep::Read && operation.role == FileRole::Listing) {
     note += " at line " + line;

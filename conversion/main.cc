@@ -9,7 +9,7 @@
 #include "conversion/command_line.h"
 #include "conversion/driver.h"
 #include "files/drives.h"
-#include "host/posix_host.h"
+#include "posix/posix_host.h"
 #include "run/memory_reserve.h"
 #include "run/notes.h"
 #include "run/run_end.h"

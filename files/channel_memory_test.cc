@@ -8,9 +8,9 @@
 #include <new>
 
 #include "errors/raised_error_testing.h"
+#include "fake/fake_host.h"
 #include "files/channel.h"
 #include "files/channels.h"
-#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {

@@ -1,8 +1,10 @@
-// The channel table: files opened by number (1 to 255) for input or output,
-// each channel with its own buffer. Names are resolved by the DOS rules and
-// mapped onto host files (files/host_path.h), an input open trying the exact
-// host name of the last component before any other case or DOS form. Every failure raises its
-// numbered error, but for those that tryOpenInput returns. One thread uses the table.
+// The channels: files opened by number (1 to 255) for input or output, each
+// channel with its own buffer, read by the readers and written by prints.
+// The table itself (files/channel_table.h), the open policy
+// (files/channel_opener.h), the write-outs (files/write_out.h) and what the
+// opens tell the notes (files/open_diagnostics.h) are each their own part;
+// this is the face the program uses. Every failure raises its numbered
+// error, but for those that tryOpenInput returns. One thread uses the table.
 //
 // Device words: "KYBD:" and "CONS:" opened for input read standard input, one
 // byte at a time, when standard input is not a terminal (on a terminal the
@@ -24,30 +26,11 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "files/open_diagnostics.h"
 #include "host/host.h"
 #include "text/text.h"
 
 namespace kelpod3 {
-
-// What the last open tried, whether it succeeded or not: the name's DOS
-// full name (empty when the name broke the DOS rules) and the host path it
-// came to (empty when it reached none: a device, a missing drive or a
-// missing directory).
-struct OpenAttempt {
-  std::string fullName;
-  std::string hostPath;
-  bool hostPathKnown = false;  // false until it is looked up
-  // What the host answered to a failed open of a file (Ok otherwise).
-  HostStatus hostFailure = HostStatus::Ok;
-};
-
-// Opens that tryOpenInput returned as failed because of a limit of the host
-// (see isHostLimit), not because the file or its directory is absent: how
-// many for each host status.
-struct HostShortfall {
-  HostStatus reason = HostStatus::Ok;
-  int opens = 0;
-};
 
 // How far the readers have come in an input channel: the line of the next
 // byte, counted from 1, and whether they met an LF without a CR before it.

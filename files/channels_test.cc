@@ -8,8 +8,8 @@
 
 #include "errors/raised_error_testing.h"
 #include "errors/run_error.h"
+#include "fake/fake_host.h"
 #include "files/channel.h"
-#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {

@@ -6,13 +6,13 @@
 
 #include "errors/run_error.h"
 #include "files/ascii_case.h"
+#include "files/dos_form.h"
 
 namespace kelpod3 {
 
 namespace {
 
 constexpr std::size_t kMaxFullName = 129;
-constexpr std::size_t kMaxBaseName = 8;
 // The index of the root's separator in a full name, just after "C:".
 constexpr std::size_t kRootSeparator = 2;
 
@@ -81,14 +81,14 @@ class FullNameBuilder {
   // at the start of a component, as `add` would byte by byte; returns its
   // length. The plain bytes that begin its base are copied in one pass.
   std::size_t addComponent(std::string_view rest) {
-    const std::size_t plainEnd = std::min({rest.size(), kMaxBaseName, kMaxFullName - size_});
+    const std::size_t plainEnd = std::min({rest.size(), kDosBaseLength, kMaxFullName - size_});
     std::size_t length = 0;
     char* const out = bytes_.data() + size_;
     for (; length < plainEnd && kPlainBytes[static_cast<unsigned char>(rest[length])]; ++length) {
       out[length] = kNameBytes[static_cast<unsigned char>(rest[length])];
     }
     size_ += length;
-    baseLength_ = length;
+    split_.takeBase(length);
     for (; length < rest.size() && !isSeparator(rest[length]); ++length) {
       addToComponent(rest[length]);
     }
@@ -111,27 +111,19 @@ class FullNameBuilder {
 
   void startComponent() {
     componentStart_ = size_;
-    dotSeen_ = false;
-    baseLength_ = 0;
+    split_ = DosBaseSplit();
   }
 
   // Only a component that begins with "." has a dot and no base.
-  bool inDotsOnly() const { return dotSeen_ && baseLength_ == 0; }
+  bool inDotsOnly() const { return split_.dotSeen() && split_.baseLength() == 0; }
 
   void addToComponent(char c) {
     const char nameByte = kNameBytes[static_cast<unsigned char>(c)];
     if (nameByte == 0 || (inDotsOnly() && component() == "..")) raiseError(Error::BadFileName);
-    if (c == '.') {
-      if (dotSeen_ && !(inDotsOnly() && component() == ".")) raiseError(Error::BadFileName);
-      dotSeen_ = true;
-    } else if (!dotSeen_) {
-      if (baseLength_ == kMaxBaseName) {
-        append('.');
-        dotSeen_ = true;
-      } else {
-        ++baseLength_;
-      }
+    if (c == '.' && split_.dotSeen() && !(inDotsOnly() && component() == ".")) {
+      raiseError(Error::BadFileName);
     }
+    if (split_.dotBefore(c)) append('.');
     append(nameByte);
   }
 
@@ -154,8 +146,7 @@ class FullNameBuilder {
   std::array<char, kMaxFullName> bytes_;
   std::size_t size_;
   std::size_t componentStart_;
-  bool dotSeen_ = false;
-  std::size_t baseLength_ = 0;
+  DosBaseSplit split_;
 };
 
 std::string startOfFullName(char drive, bool absolute, const Drives& drives) {

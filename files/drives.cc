@@ -6,6 +6,7 @@
 
 #include "errors/run_error.h"
 #include "files/ascii_case.h"
+#include "files/long_path.h"
 
 namespace kelpod3 {
 
@@ -50,7 +51,7 @@ std::optional<DriveVariable> driveVariable(Host& host, char letter,
 // Why `value` cannot be the root of a drive, or nullopt when it can.
 std::optional<std::string_view> unusableRoot(Host& host, const std::string& value) {
   if (value.front() != '/') return "not an absolute path";
-  switch (host.files.pathInfo(kWholePath, value).kind) {
+  switch (pathInfoOf(host.files, value).kind) {
     case PathKind::Directory:
       return std::nullopt;
     case PathKind::Missing:
@@ -94,9 +95,9 @@ std::optional<std::string> currentDirectoryBelow(Host& host, const std::string& 
   if (root == "/") return Drives::dosDirectory(working);
   if (working == root) return "\\";
   if (working.starts_with(root + "/")) return Drives::dosDirectory(working.substr(root.size()));
-  const FileId rootId = host.files.pathInfo(kWholePath, root).id;
+  const FileId rootId = pathInfoOf(host.files, root).id;
   for (std::string ancestor = working;; ancestor = parentOf(ancestor)) {
-    const PathInfo info = host.files.pathInfo(kWholePath, ancestor);
+    const PathInfo info = host.files.pathInfo(kWholePath, ancestor);  // no longer than getcwd's
     if (info.kind == PathKind::Directory && info.id == rootId) {
       if (ancestor == working) return "\\";
       return Drives::dosDirectory(ancestor == "/" ? working : working.substr(ancestor.size()));

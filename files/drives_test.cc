@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/raised_error_testing.h"
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {

@@ -12,15 +12,27 @@ Error openError(HostStatus status, Error otherwise) {
       return Error::PathNotFound;
     case HostStatus::IsDirectory:
     case HostStatus::AccessDenied:
+    case HostStatus::Exists:
       return Error::PathFileAccessError;
     case HostStatus::Locked:
       return Error::PermissionDenied;
     case HostStatus::NoDevice:
     case HostStatus::IoError:
       return Error::DeviceUnavailable;
-    default:
-      return otherwise;
+    case HostStatus::Ok:
+    case HostStatus::NotFound:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::TooManyOpen:
+    case HostStatus::NameTooLong:
+    case HostStatus::NoResources:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
+      break;
   }
+  return otherwise;
 }
 
 bool isHostLimit(HostStatus status) {
@@ -31,9 +43,22 @@ bool isHostLimit(HostStatus status) {
     case HostStatus::NameTooLong:
     case HostStatus::Other:
       return true;
-    default:
-      return false;
+    case HostStatus::Ok:
+    case HostStatus::NotFound:
+    case HostStatus::Exists:
+    case HostStatus::NoSuchDirectory:
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+    case HostStatus::Locked:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+      break;
   }
+  return false;
 }
 
 Error createError(HostStatus status) {
@@ -44,9 +69,23 @@ Error createError(HostStatus status) {
       return Error::TooManyFiles;
     case HostStatus::NotFound:
       return Error::FileNotFound;
-    default:
-      return openError(status, Error::PathFileAccessError);
+    case HostStatus::Ok:
+    case HostStatus::Exists:
+    case HostStatus::NoSuchDirectory:
+    case HostStatus::IsDirectory:
+    case HostStatus::AccessDenied:
+    case HostStatus::Locked:
+    case HostStatus::NameTooLong:
+    case HostStatus::IoError:
+    case HostStatus::NoResources:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
+      break;
   }
+  return openError(status, Error::PathFileAccessError);
 }
 
 void raiseInterruptedWait() {

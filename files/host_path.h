@@ -9,25 +9,18 @@
 // limit and are given back when an open finds no free handle.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "files/directory_cache.h"
 #include "files/drives.h"
+#include "files/handle_cache.h"
+#include "files/listing.h"
 #include "host/host.h"
 
 namespace kelpod3 {
-
-// The DOS form of a host name: letters a to z in upper case and, when the
-// part before the first "." is longer than eight characters, a "." after its
-// eighth character ("mybbsfiles" -> "MYBBSFIL.ES", "readme.txt" ->
-// "README.TXT"). A long base with an extension ("longname1.txt" ->
-// "LONGNAME.1.TXT") or a name of several dots gets a form with two dots,
-// which no resolved name has: such host names are reached by no DOS name.
-std::string dosForm(std::string_view hostName);
 
 enum class HostPathKind {
   Found,        // `path` is the file to open
@@ -71,7 +64,6 @@ struct HostPath {
 class HostPathMap {
  public:
   HostPathMap(Host& host, const Drives& drives);
-  ~HostPathMap();
   HostPathMap(const HostPathMap&) = delete;
   HostPathMap& operator=(const HostPathMap&) = delete;
 
@@ -89,75 +81,15 @@ class HostPathMap {
   // whole is reached too.
   HostResult<OpenedFile> openForWriting(const HostPath& target);
   HostStatus createFile(const HostPath& target);
+  // What the file that lookUp found is (links followed), asked from a handle
+  // on its directory where one can be held.
+  PathInfo pathInfo(const HostPath& target);
   // The program created a file: no remembered listing may hide it, under
   // this name or any other that reaches its directory (another drive, a
   // symbolic link), so every listing is asked for afresh when next needed.
   void noteCreated();
-  // Runs `call` (a host call that returns a HostResult or a HostStatus) and,
-  // when the host has no free handle, gives back the handles kept and runs
-  // it once more.
-  template <typename Call>
-  auto withFreeHandle(Call call) {
-    auto result = call();
-    if (statusOf(result) == HostStatus::TooManyOpen && giveWay()) result = call();
-    return result;
-  }
 
  private:
-  // One directory's names. A listing looked up once is searched name by
-  // name; one kept for the run is indexed: a table of slots, open addressed,
-  // that holds each name under the hash of its upper-case form and, when that
-  // differs, of its DOS form, so that a component is looked for among the
-  // names of its own upper-case form.
-  class Listing {
-   public:
-    Listing(bool listable, std::vector<std::string> names);
-    bool listable() const { return listable_; }
-    void add(std::string name);
-    // The name that `component` matches: the exact name, else the name of
-    // that upper-case form, else of that DOS form; the first in byte order
-    // among equal matches.
-    const std::string* find(std::string_view component) const;
-    // Builds the index of every name, for a listing kept for the run.
-    void index();
-    // About the memory the indexed listing holds.
-    std::size_t bytes() const { return bytes_; }
-
-   private:
-    struct Slot {
-      std::uint32_t hash;
-      std::uint32_t name;  // kNoName: an empty slot
-    };
-    static constexpr std::uint32_t kNoName = 0xFFFFFFFF;
-
-    void rebuild();
-    void place(std::uint32_t name);
-    void placeKey(std::uint32_t hash, std::uint32_t name);
-    void consider(std::uint32_t name, std::string_view component, int& bestRank,
-                  const std::string*& best) const;
-
-    bool listable_;
-    std::vector<std::string> names_;
-    std::vector<Slot> slots_;  // empty: not indexed
-    std::size_t keys_ = 0;
-    std::size_t bytes_ = 0;
-  };
-
-  static constexpr DirectoryHandle kNoHandle = -2;
-
-  // A host directory that a DOS directory resolved to.
-  struct Directory {
-    std::string hostPath;
-    Directory* parent = nullptr;  // null for a drive's root
-    std::string hostName;         // its name in the parent
-    DirectoryHandle handle = kNoHandle;
-    std::uint64_t lastUse = 0;
-    std::optional<Listing> listing;
-    // Entered by its exact name from a parent that cannot be listed, and not
-    // listed since: whether it is there is not known.
-    bool unverified = false;
-  };
-
   // Where a host call is resolved from: a handle and the path below it
   // (valid until the next anchorOf).
   struct Anchor {
@@ -174,17 +106,6 @@ class HostPathMap {
     std::string component;
     bool holderUnverified = false;  // taken by its exact name, unlisted
   };
-
-  static constexpr std::size_t kListingBudget = std::size_t{2} << 20;
-  static constexpr int kMostHandles = 64;
-
-  static HostStatus statusOf(HostStatus status) { return status; }
-  template <typename T>
-  static HostStatus statusOf(const HostResult<T>& result) {
-    return result.status;
-  }
-
-  static constexpr std::size_t kMostDirectories = 8192;
 
   // Null when a directory is missing.
   Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
@@ -206,19 +127,11 @@ class HostPathMap {
   template <typename Call>
   auto atTarget(const HostPath& target, Call call);
   bool holdHandle(Directory& directory);
-  HostResult<DirectoryHandle> openByComponents(const std::string& path);
-  void releaseHandle(Directory& directory);
-  bool giveWay();
-  void keepListing(Directory& directory, Listing listing);
-  void forgetWhenTooMany();
 
   Host& host_;
   const Drives& drives_;
-  std::unordered_map<std::string, Directory> directories_;  // by DOS directory
-  std::vector<Directory*> held_;                            // the handles kept
-  int handleCap_;
-  std::uint64_t uses_ = 0;
-  std::size_t listedBytes_ = 0;
+  HandleCache handles_;
+  DirectoryCache directories_;  // by DOS directory
   // Why the last walk through the directories of a name found none: see
   // HostPath::failure.
   HostStatus walkFailure_ = HostStatus::NoSuchDirectory;

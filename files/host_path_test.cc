@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -28,7 +28,19 @@ std::string opened(FakeHost& host, HostPathMap& map, const std::string& fullName
       return "refused";
     case HostStatus::TooManyOpen:
       return "no handle";
-    default:
+    case HostStatus::Exists:
+    case HostStatus::IsDirectory:
+    case HostStatus::Locked:
+    case HostStatus::NoSpace:
+    case HostStatus::DirectoryFull:
+    case HostStatus::NameTooLong:
+    case HostStatus::IoError:
+    case HostStatus::NoResources:
+    case HostStatus::NoDevice:
+    case HostStatus::BrokenPipe:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
       return "failed";
   }
   host.files.closeFile(file.value.handle);
@@ -42,27 +54,6 @@ std::string upperCaseCopy(std::string name) {
 
 Drives driveC() {
   return Drives({{'C', Drives::Drive{"/", "\\"}}});
-}
-
-TEST(DosFormTest, FormsOfHostNames) {
-  struct Case {
-    std::string hostName;
-    std::string form;
-  };
-  const std::vector<Case> cases = {
-      {"files.bbs", "FILES.BBS"},
-      {"Files.Bbs", "FILES.BBS"},
-      {"abcdefgh", "ABCDEFGH"},
-      {"abcdefghi", "ABCDEFGH.I"},
-      {"mybbsfiles", "MYBBSFIL.ES"},
-      {"abcdefgh.txt", "ABCDEFGH.TXT"},
-      {"ab.longext", "AB.LONGEXT"},
-      {"longname1.txt", "LONGNAME.1.TXT"},
-      {"a.b.c", "A.B.C"},
-      {".profile", ".PROFILE"},
-      {"\xe4rger9xyz", "\xe4RGER9XY.Z"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dosForm(c.hostName), c.form) << c.hostName;
 }
 
 // The same rule whether the names are searched once (the directory that

@@ -40,4 +40,46 @@ std::optional<WriteOutFailure> writeOut(Host& host, StreamWait& wait, Channel& c
   return WriteOutFailure{channel.characterDevice ? Error::DeviceIoError : *error, takesNoMore};
 }
 
+// In pieces that fit the room left in the buffer, a write-out before each
+// piece that finds the buffer full.
+void ChannelWrites::print(Channel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (channel.room() == 0) writeOutInUse(channel);
+    const std::string_view piece = bytes.substr(0, channel.room());
+    channel.store(piece);
+    bytes.remove_prefix(piece.size());
+  }
+}
+
+// A write-out while the channel stays in use: a full disk closes it.
+void ChannelWrites::writeOutInUse(Channel& channel) {
+  const std::optional<WriteOutFailure> failure = writeOut(host_, wait_, channel);
+  if (!failure) return;
+  if (failure->takesNoMore) {
+    host_.files.closeFile(channel.handle);
+    table_.remove(channel.number);
+  }
+  raiseError(failure->reported);
+}
+
+// An output's last write-out, then the close; the channel is released
+// whatever fails, and the first failure is raised.
+void ChannelWrites::close(std::int16_t number) {
+  Channel* found = table_.find(number);
+  if (!found) return;
+  Channel& channel = *found;
+  std::optional<Error> error;
+  if (channel.mode == ChannelMode::Output) {
+    if (const std::optional<WriteOutFailure> failure = writeOut(host_, wait_, channel)) {
+      error = failure->reported;
+    }
+  }
+  if (channel.handle >= 0) {
+    const HostStatus closed = host_.files.closeFile(channel.handle);
+    if (!error && closed != HostStatus::Ok) error = refusalError(closed);
+  }
+  table_.remove(number);
+  if (error) raiseError(*error);
+}
+
 }  // namespace kelpod3

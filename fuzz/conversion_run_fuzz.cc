@@ -15,8 +15,8 @@
 
 #include "conversion/driver.h"
 #include "errors/run_error.h"
+#include "fake/fake_host.h"
 #include "fuzz/fuzz_check.h"
-#include "host/fake_host.h"
 #include "run/run_end.h"
 
 namespace kelpod3 {

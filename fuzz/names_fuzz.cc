@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "fake/fake_host.h"
+#include "files/dos_form.h"
 #include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
 #include "fuzz/fuzz_check.h"
-#include "host/fake_host.h"
 
 namespace kelpod3 {
 namespace {

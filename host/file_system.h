@@ -51,7 +51,8 @@ class FileSystem {
   // The handle is released even when the close reports an error.
   virtual HostStatus closeFile(FileHandle file) = 0;
 
-  // What `path` from `base` names, links followed; Missing when nothing.
+  // What `path` from `base` names, links followed; Missing when nothing, or
+  // when the path is longer than the host takes.
   virtual PathInfo pathInfo(DirectoryHandle base, const std::string& path) = 0;
   // A handle on the directory `path` from `base` ("." for `base` itself):
   // NotFound when it is missing, NoSuchDirectory when it is no directory.

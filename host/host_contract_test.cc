@@ -14,8 +14,8 @@
 #include <string>
 #include <type_traits>
 
-#include "host/fake_host.h"
-#include "host/posix_host.h"
+#include "fake/fake_host.h"
+#include "posix/posix_host.h"
 #include "testing/locking_child.h"
 #include "testing/scratch_directory.h"
 
@@ -245,6 +245,7 @@ TYPED_TEST(HostContractTest, OpensTellMissingPresentAndDirectoryNames) {
   EXPECT_EQ(files.listDirectory(base.value, "list").status, HostStatus::NoSuchDirectory);
   EXPECT_EQ(files.createFile(base.value, "nodir/new"), HostStatus::NoSuchDirectory);
   EXPECT_EQ(files.createFile(base.value, "sub/new"), HostStatus::Ok);
+  EXPECT_EQ(files.createFile(base.value, "list"), HostStatus::Exists);
   EXPECT_EQ(files.pathInfo(kWholePath, world.path("sub/new")).kind, PathKind::File);
   files.closeDirectory(base.value);
 }
@@ -328,6 +329,7 @@ TYPED_TEST(HostContractTest, NamesBeyondTheLimitsAreTooLong) {
     EXPECT_EQ(files.openForWriting(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.openDirectory(kWholePath, path).status, HostStatus::NameTooLong);
     EXPECT_EQ(files.createFile(kWholePath, path), HostStatus::NameTooLong);
+    EXPECT_EQ(files.pathInfo(kWholePath, path).kind, PathKind::Missing);
   }
 }
 

@@ -13,6 +13,7 @@ namespace kelpod3 {
 enum class HostStatus {
   Ok,
   NotFound,         // the last component does not exist
+  Exists,           // an exclusive create found the name taken (a link to nothing)
   NoSuchDirectory,  // a directory of the path is missing or is not a directory
   IsDirectory,      // a directory where a file was wanted
   AccessDenied,     // permissions, read-only file system, immutable file

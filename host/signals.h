@@ -7,21 +7,25 @@
 // A signal that the process was started with set to be ignored stays ignored.
 //
 // Threads: pending may be called from any thread (a stream wait of the
-// drawing thread asks it); watch, take and endBy from the program's thread;
-// watchStops, takeStops and stopProcess from the one thread that handles the
-// stops. What watch sets up are the process's signal dispositions, which
+// drawing thread asks it); watch, take, endBy and watchStops from the
+// program's thread; takeStop and stopProcess from the one thread that follows
+// the stops. What watch sets up are the process's signal dispositions, which
 // outlive the call by their nature: from then on the watched signals are
 // recorded.
 #pragma once
 
 namespace kelpod3 {
 
-// What happened to the process since the last look: a stop was asked for
-// (SIGTSTP), and it was continued (SIGCONT, after a stop that nobody could
-// catch, SIGSTOP, or after a stop asked for).
-struct StopEvents {
-  bool stopWanted = false;
-  bool continued = false;
+// What the one thread that follows the stops is to do now.
+enum class StopEvent {
+  None,
+  // A stop was asked for (SIGTSTP) and no continue came after it. It stays
+  // asked for until stopProcess obeys it or a continue takes it back.
+  Stop,
+  // The process was continued (SIGCONT) since the last look, and no stop was
+  // asked for after that: after a stop that nobody could catch (SIGSTOP), or
+  // a continue that came before the stop it followed was obeyed.
+  Continued,
 };
 
 class Signals {
@@ -40,12 +44,20 @@ class Signals {
   // real host does not return; a test's host records the signal and returns.
   virtual void endBy(int signal) = 0;
 
-  // From now on SIGTSTP does not stop the process but is recorded, and so is
-  // SIGCONT; takeStops hands them out and forgets them.
+  // From now on SIGTSTP does not stop the process but waits for the
+  // follower, and SIGCONT is recorded, also when the process was started with
+  // it ignored. Of a stop and a continue the later one wins, however close
+  // together they come: a continue takes back a stop asked for before it that
+  // was not obeyed yet, and a stop asked for after a continue is to be obeyed.
+  // Called once, before the follower's thread starts.
   virtual void watchStops() = 0;
-  virtual StopEvents takeStops() = 0;
-  // Stops the process as SIGTSTP's default action does, and returns once it
-  // is continued; that continue is not recorded.
+  // What the follower is to do; Continued is handed out once.
+  virtual StopEvent takeStop() = 0;
+  // Obeys the stop that takeStop handed out: stops the process as SIGTSTP's
+  // default action does and returns once it is continued, that continue not
+  // handed out again. Returns at once when a continue took the stop back
+  // meanwhile (takeStop then hands out Continued), or when the stop would
+  // stop nothing (an orphaned process group, which no shell can continue).
   virtual void stopProcess() = 0;
 };
 

@@ -8,6 +8,11 @@ void StreamWait::beginClosing(std::int64_t limitMicros, bool signalled, std::int
   closing_.store(true);
 }
 
+void StreamWait::signalTaken(std::int64_t now) {
+  std::int64_t notStarted = -1;
+  giveUpAt_.compare_exchange_strong(notStarted, now + limitMicros_.load());
+}
+
 // During the run: Interrupted while a signal is pending. In the closing: the
 // limit starts with the first signal, and Stalled once it has passed.
 HostStatus StreamWait::givenUp(Clock& clock, bool signalPending) {

@@ -28,6 +28,9 @@ class StreamWait {
   // the limit runs from now on.
   void beginClosing(std::int64_t limitMicros, bool signalled, std::int64_t now);
   bool closing() const { return closing_.load(); }
+  // In the closing, the caller took a signal at `now` that no wait found
+  // pending: the limit starts then, as it would have for a wait.
+  void signalTaken(std::int64_t now);
 
   // For a host, in a wait: Ok to go on waiting, or the status the wait ends
   // with (Interrupted or Stalled). `signalPending`: a watched signal is

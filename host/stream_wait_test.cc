@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_clock.h"
+#include "fake/fake_clock.h"
 
 namespace kelpod3 {
 namespace {
@@ -36,6 +36,20 @@ TEST(StreamWaitTest, RunWaitsEndBySignalClosingWaitsByTheLimit) {
   EXPECT_EQ(quiet.givenUp(clock, true), HostStatus::Ok) << "a later signal does not restart it";
   clock.advance(kLimit / 2);
   EXPECT_EQ(quiet.givenUp(clock, false), HostStatus::Stalled);
+}
+
+// A signal that the closing took itself, before any wait found it pending,
+// starts the limit as well; one taken later does not move it.
+TEST(StreamWaitTest, ASignalTakenInTheClosingStartsTheLimit) {
+  FakeClock clock;
+  StreamWait wait;
+  wait.beginClosing(kLimit, false, clock.monotonicMicros());
+  wait.signalTaken(clock.monotonicMicros());
+  clock.advance(kLimit / 2);
+  wait.signalTaken(clock.monotonicMicros());
+  EXPECT_EQ(wait.givenUp(clock, false), HostStatus::Ok);
+  clock.advance(kLimit / 2);
+  EXPECT_EQ(wait.givenUp(clock, false), HostStatus::Stalled);
 }
 
 }  // namespace

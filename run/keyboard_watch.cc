@@ -13,7 +13,11 @@ constexpr int kStopPollMillis = 100;
 }  // namespace
 
 KeyboardWatch::KeyboardWatch(Host& host, Console& console)
-    : host_(host), signals_(host.signals), console_(console), keyArrived_(host.clock.newWakeup()) {}
+    : host_(host),
+      signals_(host.signals),
+      console_(console),
+      stops_(host),
+      keyArrived_(host.clock.newWakeup()) {}
 
 KeyboardWatch::~KeyboardWatch() {
   stop();
@@ -29,7 +33,7 @@ bool KeyboardWatch::start() {
   host_.terminal.enterKeyMode();
   // A drawn screen's thread follows the stops; without one, the reader does.
   followsStops_ = console_.redirected();
-  if (followsStops_) host_.signals.watchStops();
+  if (followsStops_) stops_.watch();
   const HostResult<ThreadHandle> started = host_.clock.startThread([this] { readKeys(); });
   if (!started.ok()) {
     host_.terminal.restoreModes();
@@ -70,7 +74,8 @@ void KeyboardWatch::readKeys() {
     } else if (followsStops_) {
       // A time slice, a stop or a signal: follow the stops, let the program
       // look at the signals.
-      followStops();
+      // Only the key mode is the run's on a terminal that shows no drawn screen.
+      stops_.follow([] {}, [] {});
       keyArrived_->wake();
     } else {
       // A signal woke the wait: let the program look.
@@ -78,17 +83,6 @@ void KeyboardWatch::readKeys() {
       host_.clock.sleepMillis(10);
     }
   }
-}
-
-// On a terminal that shows no drawn screen only the key mode is the run's:
-// it is put back for a stop and set again on going on.
-void KeyboardWatch::followStops() {
-  const StopEvents events = host_.signals.takeStops();
-  if (events.stopWanted) {
-    host_.terminal.leaveKeyMode();
-    host_.signals.stopProcess();
-  }
-  if (events.stopWanted || events.continued) host_.terminal.resumeKeyMode();
 }
 
 void KeyboardWatch::record(unsigned char key) {
@@ -157,10 +151,11 @@ void KeyboardWatch::discardKeys() {
   keysWaiting_ = false;
 }
 
-void KeyboardWatch::waitForKey() {
-  if (!watchingKeys_) return;
+int KeyboardWatch::waitForKey() {
+  if (!watchingKeys_) return 0;
   for (;;) {
-    if (nextKey() || inputEnded_ || host_.signals.take() != 0) return;
+    if (nextKey() || inputEnded_) return 0;
+    if (const int signal = host_.signals.take()) return signal;
     keyArrived_->wait(kPollMicros);
   }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/host.h"
+#include "screen/stop_follower.h"
 
 namespace kelpod3 {
 
@@ -54,14 +55,14 @@ class KeyboardWatch {
   }
 
   // For the closing prompt: forget typed keys (only those the watch owns),
-  // then wait for one key (a break, and the end of the input, count as a
-  // key). Returns at once when nothing can be typed.
+  // then wait for one key, the end of the input, or a signal. Returns the
+  // signal that ended the wait (the break key's among them), else 0; returns
+  // at once when nothing can be typed.
   void discardKeys();
-  void waitForKey();
+  int waitForKey();
 
  private:
   void readKeys();
-  void followStops();
   // Reacts to the keys recorded so far.
   int takeKeys();
   std::optional<unsigned char> nextKey();
@@ -71,6 +72,7 @@ class KeyboardWatch {
   Host& host_;
   Signals& signals_;  // host_.signals, taken before every statement
   Console& console_;
+  StopFollower stops_;         // on a terminal that shows no drawn screen
   bool watchingKeys_ = false;  // the reading thread runs
   bool followsStops_ = false;  // the reading thread follows the stops
   ThreadHandle reader_ = 0;

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "screen/console.h"
 
 namespace kelpod3 {

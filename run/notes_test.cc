@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "run/write_failure.h"
 
@@ -32,41 +33,78 @@ void writeFatalReport(Console& console, std::uint16_t number, CodePlace place) {
   console.lineEnd();
 }
 
-// On a drawn screen the message may be cut by a narrow terminal or scroll
-// away: it is a note as well.
-void writeInternalFailure(Runtime& runtime, const char* what) {
-  const std::string message = std::string("KELPOD3 cannot go on: ") + what;
+// The report of the end on the console: the fatal report, the break's mark
+// (with the typed keys thrown away), or the message of an internal failure,
+// which is a note as well where decideEnd says so.
+void reportEnd(Runtime& runtime, const RunEnd& end, bool failureNote) {
   Console& console = runtime.console;
-  console.lineEnd();
-  console.writeBytes(message);
-  console.lineEnd();
-  if (!console.redirected()) runtime.notes.add(message);
-}
-
-// Closes every channel with its buffered output. A channel that fails is
-// released, its error reported at the place of the end, and the others are
-// still closed.
-int closeEverything(Runtime& runtime, int status) {
-  for (;;) {
-    try {
-      runtime.channels.closeAll();
-      return status;
-    } catch (const RunError& error) {
-      writeFatalReport(runtime.console, error.number, runtime.trap.statementPlace());
-      if (status == 0) status = error.number;
+  switch (end.kind) {
+    case EndKind::Normal:
+      break;
+    case EndKind::Fatal:
+      writeFatalReport(console, end.number, end.place);
+      break;
+    case EndKind::Break:
+      runtime.keyboard.discardKeys();
+      console.writeBytes("*Break*");
+      break;
+    case EndKind::InternalFailure: {
+      const std::string message = "KELPOD3 cannot go on: " + end.failure;
+      console.lineEnd();
+      console.writeBytes(message);
+      console.lineEnd();
+      if (failureNote) runtime.notes.add(message);
+      break;
     }
   }
 }
 
-void closingPrompt(Runtime& runtime) {
+// Closes every channel with its buffered output. A channel that fails is
+// released and the others are still closed; returns the error of each that
+// failed, in order.
+std::vector<std::uint16_t> closeEverything(Runtime& runtime) {
+  std::vector<std::uint16_t> errors;
+  for (;;) {
+    try {
+      runtime.channels.closeAll();
+      return errors;
+    } catch (const RunError& error) {
+      errors.push_back(error.number);
+    }
+  }
+}
+
+// Each channel that could not be closed is reported at the place of the end.
+void reportCloseErrors(Runtime& runtime, const std::vector<std::uint16_t>& errors) {
+  for (std::uint16_t number : errors) {
+    writeFatalReport(runtime.console, number, runtime.trap.statementPlace());
+  }
+}
+
+// Waits for a key; returns the signal that ended the wait instead, or 0.
+int closingPrompt(Runtime& runtime) {
   Console& console = runtime.console;
   console.lineEnd();
   console.writeBytes("Hit any key to return to system");
   console.showCursor();
   runtime.host.clock.sleepMillis(kPromptPauseMillis);
   runtime.keyboard.discardKeys();
-  runtime.keyboard.waitForKey();
+  const int signal = runtime.keyboard.waitForKey();
   console.lineEnd();
+  return signal;
+}
+
+// A signal taken during the closing: the streams that still wait are given
+// up once the closing's limit has passed.
+void noteClosingSignal(Runtime& runtime, int signal) {
+  if (signal != 0) runtime.streamWait.signalTaken(runtime.host.clock.monotonicMicros());
+}
+
+// Takes a signal that came during the closing (0: none).
+int takeClosingSignal(Runtime& runtime) {
+  const int signal = runtime.host.signals.take();
+  noteClosingSignal(runtime, signal);
+  return signal;
 }
 
 // The threads beside the program: a host that cannot start one ends the run
@@ -95,10 +133,10 @@ void noteOutputLoss(Runtime& runtime) {
   }
 }
 
-// The one place where the end of a run is decided: from what the program
-// ended with. A wait of a stream that a signal cut short comes as the error
-// the files layer raised for it (ErrorTrap::route passes it on): the end by
-// that signal, or error 57 when no signal is pending after all.
+// How the program ended, from what it ended with. A wait of a stream that a
+// signal cut short comes as the error the files layer raised for it
+// (ErrorTrap::route passes it on): the end by that signal, or error 57 when
+// no signal is pending after all.
 RunEnd endOf(Runtime& runtime, const std::function<void()>& program) {
   try {
     startThreads(runtime);
@@ -127,61 +165,41 @@ void noteRefusedEcho(Runtime& runtime) {
 
 }  // namespace
 
-int signalStatus(int signal) {
-  return 128 + signal;
-}
-
 int runToEnd(Runtime& runtime, const std::function<void()>& program,
              const std::function<void(const RunEnd&)>& noteEnd) {
-  const RunEnd end = endOf(runtime, program);
-  if (noteEnd && end.kind != EndKind::Normal) noteEnd(end);
-  int status = 0;
-  int endSignal = 0;
-  bool promptWanted = false;
-  switch (end.kind) {
-    case EndKind::Normal:
-      break;
-    case EndKind::Fatal:
-      writeFatalReport(runtime.console, end.number, end.place);
-      status = end.number;
-      promptWanted = true;
-      break;
-    case EndKind::Break:
-      runtime.keyboard.discardKeys();
-      runtime.console.writeBytes("*Break*");
-      endSignal = end.signal;
-      status = signalStatus(end.signal);
-      // After any signal but the break key nobody is there to answer a prompt.
-      promptWanted = end.signal == SIGINT;
-      break;
-    case EndKind::InternalFailure:
-      writeInternalFailure(runtime, end.failure.c_str());
-      status = kInternalFailureStatus;
-      break;
-  }
+  EndFacts facts;
+  facts.end = endOf(runtime, program);
+  facts.scanBegun = runtime.scanBegun();
+  facts.screenDrawn = !runtime.console.redirected();
+  facts.interactive = KeyboardWatch::interactive(runtime.host);
+  EndOutcome outcome = decideEnd(facts);
+  if (noteEnd && outcome.programNotes) noteEnd(facts.end);
+  reportEnd(runtime, facts.end, outcome.failureNote);
 
   runtime.trap.beginTermination();
-  runtime.streamWait.beginClosing(kClosingWaitMicros, endSignal != 0,
+  runtime.streamWait.beginClosing(kClosingWaitMicros, outcome.closingLimited,
                                   runtime.host.clock.monotonicMicros());
-  if (status != 0 && !runtime.scanBegun()) runtime.channels.keepOldContentsOfUnwrittenFiles();
-  int closeStatus = closeEverything(runtime, 0);
-  if (status == 0) status = closeStatus;
-  if (status == 0 && !runtime.channels.hostShortfalls().empty()) status = kShortOfTheHostStatus;
-  if ((promptWanted || closeStatus != 0) && KeyboardWatch::interactive(runtime.host)) {
-    closingPrompt(runtime);
+  if (outcome.keepOldContents) runtime.channels.keepOldContentsOfUnwrittenFiles();
+  facts.closeErrors = closeEverything(runtime);
+  reportCloseErrors(runtime, facts.closeErrors);
+  facts.hostShortfall = !runtime.channels.hostShortfalls().empty();
+  facts.closingSignal = takeClosingSignal(runtime);
+
+  outcome = decideEnd(facts);
+  if (outcome.prompt) {
+    facts.promptSignal = closingPrompt(runtime);
+    noteClosingSignal(runtime, facts.promptSignal);
   }
   runtime.console.restore();
   runtime.keyboard.stop();
   noteOutputLoss(runtime);
   noteRefusedEcho(runtime);
   runtime.notes.writeTo(runtime.host, runtime.streamWait);
-  // A signal that came during the closing, and that no prompt took, ends the
-  // process as well; the first signal's status stands.
-  if (endSignal == 0 && (endSignal = runtime.host.signals.take()) != 0) {
-    status = signalStatus(endSignal);
-  }
-  if (endSignal != 0) runtime.host.signals.endBy(endSignal);
-  return status;
+  facts.lateSignal = runtime.host.signals.take();
+
+  outcome = decideEnd(facts);
+  if (outcome.endSignal != 0) runtime.host.signals.endBy(outcome.endSignal);
+  return outcome.status;
 }
 
 }  // namespace kelpod3

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "testing/fatal_report.h"
 
 namespace kelpod3 {
@@ -373,6 +373,76 @@ TEST_F(RunEndTest, ASignalDuringTheClosingEndsTheProcessByIt) {
   EXPECT_EQ(status, signalStatus(SIGHUP));
   EXPECT_EQ(host.signals.endedBy(), SIGHUP);
   EXPECT_EQ(host.files.contents("/run/OUT.TXT"), "kept\r\n");
+}
+
+// A run on a terminal a user can answer, on a thread of the fake host, so
+// that a test can see whether the closing waits for a key.
+struct TerminalHost : FakeHost {
+  TerminalHost() {
+    files.addDirectory("/run");
+    files.setCurrentDirectory("/run");
+    terminal.setTerminal(StdStream::Input, true);
+    terminal.setTerminal(StdStream::Output, true);
+  }
+};
+struct TerminalRun {
+  explicit TerminalRun(std::function<void(Runtime&, FakeHost&)> program)
+      : thread(host.clock
+                   .startThread([this, program = std::move(program)] {
+                     status = runToEnd(runtime, [&] { program(runtime, host); });
+                   })
+                   .value) {}
+  ~TerminalRun() { host.clock.joinThread(thread); }
+  // Whether the run still waits once every thread is idle and time has passed.
+  bool waits() {
+    host.clock.settle();
+    host.clock.advance(10'000'000);
+    host.clock.settle();
+    return !host.clock.finished(thread);
+  }
+
+  TerminalHost host;
+  Runtime runtime{host};
+  int status = -1;
+  ThreadHandle thread;
+};
+
+// A polite kill waits for no key, whatever fails in the closing: here the
+// disk fills, and the close of the file is reported.
+TEST(TerminalRunEndTest, NoPromptAfterAPoliteKillWhateverFailsInTheClosing) {
+  TerminalRun run([](Runtime& runtime, FakeHost& host) {
+    runtime.channels.openOutput(2, "OUT.TXT");
+    runtime.printer.printLine(PrintTarget::channel(2), "lost");
+    host.files.faults.diskSpace = 0;
+    host.signals.raise(SIGTERM);
+    runtime.statementCheck();
+  });
+  EXPECT_FALSE(run.waits());
+  EXPECT_EQ(run.status, signalStatus(SIGTERM));
+  EXPECT_EQ(run.host.signals.endedBy(), SIGTERM);
+  const std::string screen = screenText(run.runtime.console);
+  EXPECT_NE(screen.find("Disk full in line 0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Hit any key"), std::string::npos) << screen;
+  EXPECT_TRUE(run.host.terminal.modesAsBefore());
+}
+
+// A signal at the prompt ends its wait; any but the break key then ends the
+// process by it, the break key is a key like any other.
+TEST(TerminalRunEndTest, ASignalAtThePromptEndsItsWait) {
+  struct Row {
+    int signal, status, endedBy;
+  };
+  for (Row row : {Row{SIGTERM, 143, SIGTERM}, Row{SIGUSR1, signalStatus(SIGUSR1), SIGUSR1},
+                  Row{SIGINT, 53, 0}}) {
+    SCOPED_TRACE(row.signal);
+    TerminalRun run([](Runtime&, FakeHost&) { throw FatalEnd{53, {}}; });
+    ASSERT_TRUE(run.waits()) << "the prompt waits for a key";
+    run.host.signals.raise(row.signal);
+    EXPECT_FALSE(run.waits());
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.host.signals.endedBy(), row.endedBy);
+    EXPECT_TRUE(run.host.terminal.modesAsBefore());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Everything a run of the program uses besides its own data: the room for its
 // texts (in use while the run lives), the host, the console, the channels, the
 // printer, the error trap, the keyboard watch, the statement check that runs
-// before every statement of the program, and the notes. Making it reads the drive table (NoCurrentDirectory) and opens nothing.
+// before every statement of the program, and the notes. Making it reads the drive table
+// (NoCurrentDirectory) and opens nothing.
 #pragma once
 
 #include "files/channels.h"

@@ -12,9 +12,23 @@ const char* writeFailureWords(HostStatus status) {
       return "input/output error";
     case HostStatus::BrokenPipe:
       return "the reader has gone";
-    default:
-      return "the write failed";
+    case HostStatus::Ok:
+    case HostStatus::NotFound:
+    case HostStatus::Exists:
+    case HostStatus::NoSuchDirectory:
+    case HostStatus::IsDirectory:
+    case HostStatus::Locked:
+    case HostStatus::DirectoryFull:
+    case HostStatus::TooManyOpen:
+    case HostStatus::NameTooLong:
+    case HostStatus::NoResources:
+    case HostStatus::NoDevice:
+    case HostStatus::Interrupted:
+    case HostStatus::Stalled:
+    case HostStatus::Other:
+      break;
   }
+  return "the write failed";
 }
 
 }  // namespace kelpod3

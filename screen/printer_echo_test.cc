@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {

@@ -3,7 +3,7 @@
 namespace kelpod3 {
 
 ScreenDrawing::ScreenDrawing(Host& host, StreamWait& wait, const ScreenModel& screen)
-    : host_(host), screen_(screen), view_(host, wait) {}
+    : host_(host), screen_(screen), view_(host, wait), stops_(host) {}
 
 ScreenDrawing::~ScreenDrawing() {
   stop();
@@ -13,7 +13,7 @@ bool ScreenDrawing::start() {
   if (started_) return true;
   started_ = true;
   wake_ = host_.clock.newWakeup();
-  host_.signals.watchStops();
+  stops_.watch();
   const HostResult<ThreadHandle> started = host_.clock.startThread([this] { drawWhenQuiet(); });
   if (started.ok()) thread_ = started.value;
   return started.ok();
@@ -63,23 +63,16 @@ void ScreenDrawing::drawWhenQuiet() {
   }
 }
 
-// Called with the lock held, so the program changes nothing meanwhile. A stop
-// asked for leaves the terminal as it was before the run, then stops the
-// process; on going on (from that stop, or from one that nobody could catch)
-// the key mode is set again and the whole screen drawn anew, whatever was
-// written on the terminal meanwhile.
+// Called with the lock held, so the program changes nothing meanwhile: the
+// screen's part around a stop is the terminal's output state (put back as it
+// was before the run) and, on going on, the whole screen drawn anew, whatever
+// was written on the terminal meanwhile.
 void ScreenDrawing::followStops() {
-  const StopEvents events = host_.signals.takeStops();
-  if (events.stopWanted) {
-    view_.restore(screen_.cells(), screen_.cursor());
-    host_.terminal.leaveKeyMode();
-    host_.signals.stopProcess();
-  }
-  if (events.stopWanted || events.continued) {
-    host_.terminal.resumeKeyMode();
-    view_.redrawAll();
-    view_.flush(screen_.cells(), screen_.cursor());
-  }
+  stops_.follow([this] { view_.restore(screen_.cells(), screen_.cursor()); },
+                [this] {
+                  view_.redrawAll();
+                  view_.flush(screen_.cells(), screen_.cursor());
+                });
 }
 
 }  // namespace kelpod3

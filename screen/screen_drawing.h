@@ -3,7 +3,7 @@
 // else left for later; a drawing thread draws it once the screen has gone a
 // whole interval without changing, so that the terminal never lags behind a
 // program that waits (for a slow input, say) or works on without printing.
-// The thread also follows the stops of the process (SIGTSTP, SIGCONT): the
+// The thread also follows the stops of the process (StopFollower): the
 // terminal is put back before a stop and the screen drawn anew after it.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "screen/screen_model.h"
+#include "screen/stop_follower.h"
 #include "screen/terminal_view.h"
 
 namespace kelpod3 {
@@ -66,6 +67,7 @@ class ScreenDrawing {
   Host& host_;
   const ScreenModel& screen_;
   TerminalView view_;
+  StopFollower stops_;
   std::uint64_t bellsRung_ = 0;  // the screen's bells passed on to the view
   // What the thread shares with the program, guarded by mutex_ with the screen and the view.
   std::mutex mutex_;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "errors/raised_error_testing.h"
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {
@@ -68,27 +68,26 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
 // on, or after a stop nobody could catch (SIGCONT alone), the key mode is
 // set again and the whole screen drawn anew on a cleared terminal.
 TEST(ScreenDrawing, AStopPutsTheTerminalBackAndTheContinueDrawsEverythingAnew) {
-  struct Case {
-    bool stopWanted;
-    int processStops;
-  };
-  for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
-    SCOPED_TRACE(c.stopWanted);
+  for (const bool stopWanted : {true, false}) {
+    SCOPED_TRACE(stopWanted);
     Drawn drawn;
     drawn.host.terminal.enterKeyMode();
     ASSERT_TRUE(drawn.drawing.start());
     drawn.after(0);
     EXPECT_TRUE(drawn.host.signals.stopsWatched());
-    if (c.stopWanted) drawn.host.signals.raiseStop();
-    drawn.host.signals.raiseContinue();
+    if (stopWanted) {
+      drawn.host.signals.raiseStop();
+    } else {
+      drawn.host.signals.raiseContinue();
+    }
     drawn.after(TerminalView::kDrawIntervalMicros);
     const std::string output = drawn.host.terminal.output();
-    EXPECT_EQ(drawn.host.signals.processStops(), c.processStops);
-    EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), c.processStops);
+    EXPECT_EQ(drawn.host.signals.processStops(), stopWanted ? 1 : 0);
+    EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), stopWanted ? 1 : 0);
     EXPECT_EQ(drawn.host.terminal.keyModeResumes(), 1);
     EXPECT_FALSE(drawn.host.terminal.modesAsBefore()) << "the key mode is not set again";
     const std::size_t left = output.find("\x1b[0m\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(left != std::string::npos, c.stopWanted) << output;
+    EXPECT_EQ(left != std::string::npos, stopWanted) << output;
     const std::size_t cleared = output.find("\x1b[2J");
     ASSERT_NE(cleared, std::string::npos) << output;
     EXPECT_TRUE(left == std::string::npos || left < cleared);

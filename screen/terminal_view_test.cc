@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "fake/fake_host.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 

@@ -16,7 +16,7 @@
 namespace kelpod3::e2e {
 namespace {
 
-constexpr char kUsage[] = "usage: kelpod3 [-h | --help | -V | --version]";
+constexpr char kUsage[] = "usage: kelpod3 [-h | --help | -V | --version] [--]";
 
 // Every file of the scratch directory but the runner's own, with its bytes.
 std::map<std::string, std::string> filesOf(const Scratch& dir) {

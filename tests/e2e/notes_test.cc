@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,22 @@ TEST(NotesTest, AFatalReportIsFollowedByTheFileItIsAbout) {
        ""},
   };
   expectNotes(cases);
+}
+
+// An exclusive create that finds the name taken (here by a symbolic link to
+// a missing file) is refused with 75, and the note says so instead of
+// blaming a limit of the host.
+TEST(NotesTest, AnOutputThatIsALinkToNothingIsRefusedWithoutBlamingTheHost) {
+  Scratch dir;
+  std::filesystem::create_symlink(dir.pathOf("NOWHERE"), dir.pathOf("AREA.OUT"));
+  const ProgramRun run =
+      runCase(dir, {"link to nothing", kConfiguration, crlf("FileDiv one\n"), 0, ""});
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.errorOutput,
+            withPath("kelpod3: error 75 opening the area file \"AREA.OUT\" (C:\\AREA.OUT, host "
+                     "path @/AREA.OUT) because the name is taken by something that cannot be "
+                     "opened, such as a symbolic link to a missing file\n",
+                     dir.path()));
 }
 
 // Noted once per file, after any fatal note; the command the note gives

@@ -135,11 +135,17 @@ as_nobody() {
   fi
 }
 
+# Root reads every directory, so as root the run is made as the user nobody,
+# for whom the shut directories are 711; any other user runs it as itself,
+# with the shut directories 311 (search and write, no read, for their owner).
 case_unreadable_directory() {
-  local prefix
-  prefix=$(as_nobody)
-  [[ -n $prefix ]] || skip "needs root to run as the user nobody"
-  $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
+  local prefix="" shut_mode=311
+  if ((EUID == 0)); then
+    prefix=$(as_nobody)
+    [[ -n $prefix ]] || skip "root cannot run as the user nobody here"
+    $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
+    shut_mode=711
+  fi
   local root=$scratch/unreadable
   mkdir -p "$root/SHUT/EXACT" "$root/SHUT/lower" "$root/LISTS" "$root/PLAIN/lower"
   crlf "A.ZIP  A file" >"$root/SHUT/EXACT/FILES.BBS"
@@ -155,11 +161,13 @@ case_unreadable_directory() {
   } >"$root/AREAS.BBS"
   crlf 'D:\AREAS.BBS' AREA.OUT REQ.OUT >"$root/KELPOD3.CFG"
   chmod 755 "$scratch" "$root"
-  chown nobody "$root"
-  chmod 711 "$root/SHUT" "$root/LISTS"
+  [[ -z $prefix ]] || chown nobody "$root"
+  chmod "$shut_mode" "$root/SHUT" "$root/LISTS"
   run_status=0
   (cd "$root" && exec env -i PATH="$PATH" KELPOD3_DRIVE_D="$root" $prefix timeout -k 1 10 "$kelpod3") \
     >"$scratch/stdout" 2>"$scratch/stderr" || run_status=$?
+  # Readable again, so that the scratch folder can be removed.
+  chmod 755 "$root/SHUT" "$root/LISTS"
   ((run_status == 0)) || fail "status $run_status: $(tail -c 300 "$scratch/stdout")"
   local expected
   expected=$(crlf '! Error  75  Path/File access error D:\SHUT\LOWER\FILES.BBS' \
@@ -193,7 +201,7 @@ case_notes_escape_control_bytes() {
   (cd "$root" && exec timeout -k 1 10 "$kelpod3" $'-\e[31m\nx') >"$scratch/stdout" 2>"$scratch/stderr" ||
     run_status=$?
   ((run_status == 2)) || fail "a usage error: status $run_status"
-  [[ $(cat "$scratch/stderr") == 'kelpod3: unexpected argument "-\x1b[31m\x0ax"; usage: kelpod3 [-h | --help | -V | --version]' ]] ||
+  [[ $(cat "$scratch/stderr") == 'kelpod3: unexpected argument "-\x1b[31m\x0ax"; usage: kelpod3 [-h | --help | -V | --version] [--]' ]] ||
     fail "the usage error: $(od -c "$scratch/stderr" | head -5)"
 
   # A drive root whose name holds control bytes, and a listing with LF line

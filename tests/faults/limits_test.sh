@@ -38,7 +38,7 @@ trap 'end_started; finish_terminal_lib' EXIT
 # skip_sanitizer_build [LIMITS]: the sanitizers' run-time needs address space,
 # stack and descriptors of its own, which these limits do not leave it.
 skip_sanitizer_build() {
-  if grep -qa __asan_init "$kelpod3"; then
+  if grep -qaE '__(asan|tsan)_init' "$kelpod3"; then
     skip "${1:-address-space and stack} limits do not fit a sanitizer build"
   fi
 }

@@ -17,9 +17,10 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log"
   exit 1
 fi
 deb=$(echo "$work"/out/*.deb)
-# lintian ends non-zero for an error only; its other tags are listed.
+# lintian ends non-zero for an error only; its other tags are listed. Its
+# temporary files go to the scratch folder, which goes at the end.
 status=0
-lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || status=$?
+TMPDIR=$work lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 if [[ $status != 0 ]] || grep -q '^E: ' "$work/lintian.log"; then
   echo "FAIL: lintian reports errors (status $status)" >&2

@@ -2,14 +2,16 @@
 # Builds the Debian package with cpack and checks its name, its control
 # fields, its dependencies (the C library and the C++ run-time only) and its
 # contents: the program, the compressed manual page, the copyright file and
-# the compressed changelog, owned by root.
+# the compressed changelog, owned by root. A sanitizer build links its
+# sanitizer's run-time as well, so its package may depend on that too.
 # Skipped (77) when a tool it needs is missing.
-# Usage: package_test.sh BUILD_DIR VERSION
+# Usage: package_test.sh BUILD_DIR VERSION [SANITIZE]
 set -euo pipefail
 source "${BASH_SOURCE[0]%/*}/needs_tools.sh"
 needs_tools cpack dpkg-deb dpkg-shlibdeps file
 build=$1
 version=$2
+sanitize=${3:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,10 +40,22 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 packages=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | sort -u | tr '\n' ' ')
 [[ " $packages" == *" libc6 "* ]] || fail "Depends lacks libc6: '$depends'"
+# The run-time packages that a sanitizer build of GCC links (Clang links its
+# own statically).
+allowed="the C library and the C++ run-time"
+case $sanitize in
+  address) sanitizer_runtime='^lib(asan|ubsan)[0-9]+$' ;;
+  thread) sanitizer_runtime='^libtsan[0-9]+$' ;;
+  *) sanitizer_runtime='^$' ;;
+esac
+[[ -z $sanitize ]] || allowed="the C library, the C++ run-time and the run-time of the $sanitize sanitizer"
 for package in $packages; do
   case $package in
     libc6 | libstdc++6 | libgcc-s1) ;;
-    *) fail "Depends names $package, beyond the C library and the C++ run-time: $depends" ;;
+    *)
+      [[ $package =~ $sanitizer_runtime ]] ||
+        fail "Depends names $package, beyond $allowed: $depends"
+      ;;
   esac
 done
 

@@ -222,3 +222,47 @@ feed_listing() {
 }
 
 end_feed() { exec 7>&-; }
+
+# answer_prompt KEY: presses KEY until the run ends (keys typed during the
+# short pause before the prompt's wait are thrown away, as they should be).
+answer_prompt() {
+  for _ in {1..20}; do
+    tm send-keys -t "$pane" "$1"
+    wait_until_or_not 0.3 run_ended && return
+  done
+  fail "the prompt took no key"
+}
+
+# progress_row N: the progress line of area N of numbered_areas.
+progress_row() { printf '%-14s%s' "AREA$1" "Area $1"; }
+
+# numbered_areas FIRST LAST: areas AREAn with the description "Area n".
+numbered_areas() {
+  local n
+  for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
+}
+
+# feed_until_prompt_or_end FIRST: feeds area FIRST, then the next one every
+# 20 ms, until the run shows its closing prompt or ends. A signal takes effect
+# at the first statement after it arrives, and the program, waiting for the
+# listing, comes to one only when an area arrives.
+feed_until_prompt_or_end() {
+  local n=$1
+  until [[ $(screen) == *"Hit any key"* ]] || run_ended; do
+    ((n < $1 + 200)) || fail "the run went on for 200 areas"
+    numbered_areas "$n" "$n" >&7
+    n=$((n + 1))
+    sleep 0.02
+  done
+}
+screen_shows() { [[ $(screen) == *"$1"* ]]; }
+
+# The program's process, whose id a test's command wrote in RUN/work/pid, its
+# state and the modes of its terminal $pane_tty.
+program_pid() { cat "$run_dir/work/pid"; }
+
+process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
+is_stopped() { [[ $(process_state) == T ]]; }
+is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
+modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
+modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }

@@ -251,16 +251,6 @@ case_dumb_terminal() {
     fail "terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
 }
 
-# answer_prompt KEY: presses KEY until the run ends (keys typed during the
-# short pause before the prompt's wait are thrown away, as they should be).
-answer_prompt() {
-  for _ in {1..20}; do
-    tm send-keys -t "$pane" "$1"
-    wait_until_or_not 0.3 run_ended && return
-  done
-  fail "the prompt took no key"
-}
-
 readonly report_pattern='^File not found in line 0 of module KELPOD3  at address [0-9A-F]{4}:[0-9A-F]{4}$'
 
 # A fatal report on a terminal: the prompt waits for one key, which does not
@@ -292,29 +282,6 @@ case_fatal_report_no_prompt() {
   [[ $(row 5) =~ $report_pattern ]] || fail "row 5 is no report: $(row 5)"
   { printf '%s\n' "${box_utf8[@]}"; echo; row 5; blank_rows 20; } | expect_screen
   expect_terminal_restored "$utf8"
-}
-
-# progress_row N: the progress line of area N of numbered_areas.
-progress_row() { printf '%-14s%s' "AREA$1" "Area $1"; }
-
-# numbered_areas FIRST LAST: areas AREAn with the description "Area n".
-numbered_areas() {
-  local n
-  for ((n = $1; n <= $2; n++)); do area "AREA$n" "Area $n"; done
-}
-
-# feed_until_prompt_or_end FIRST: feeds area FIRST, then the next one every
-# 20 ms, until the run shows its closing prompt or ends. A signal takes effect
-# at the first statement after it arrives, and the program, waiting for the
-# listing, comes to one only when an area arrives.
-feed_until_prompt_or_end() {
-  local n=$1
-  until [[ $(screen) == *"Hit any key"* ]] || run_ended; do
-    ((n < $1 + 200)) || fail "the run went on for 200 areas"
-    numbered_areas "$n" "$n" >&7
-    n=$((n + 1))
-    sleep 0.02
-  done
 }
 
 # Ctrl+C during a long run: "*Break*" after the text of the current line
@@ -586,13 +553,6 @@ run_in_shell() {
   leftover_pids+=("$(program_pid)")
 }
 
-program_pid() { cat "$run_dir/work/pid"; }
-
-process_state() { awk '{ print $3 }' "/proc/$(program_pid)/stat" 2>/dev/null; }
-is_stopped() { [[ $(process_state) == T ]]; }
-is_running() { [[ -n $(process_state) && $(process_state) != T ]]; }
-modes_are() { [[ $(stty -g -F "$pane_tty") == "$1" ]]; }
-modes_are_not() { [[ $(stty -g -F "$pane_tty") != "$1" ]]; }
 
 # stop_and_continue SIGNAL: the run is stopped by SIGNAL from outside and
 # continued by the shell's fg; while it is stopped the shell has its modes
@@ -643,8 +603,6 @@ stop_and_continue() {
 }
 
 case_stop_and_continue() { stop_and_continue STOP; }
-
-screen_shows() { [[ $(screen) == *"$1"* ]]; }
 
 # On a dumb terminal only the key mode is the run's: it is the shell's while
 # the program is stopped and the program's again after fg.

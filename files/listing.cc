@@ -1,0 +1,102 @@
+#include "files/listing.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "files/ascii_case.h"
+#include "files/dos_form.h"
+
+namespace kelpod3 {
+
+namespace {
+
+// Whether the upper-case form of `name`, or its DOS form, is `component`,
+// without making the form.
+bool formIs(std::string_view name, std::string_view component, bool dos) {
+  DosBaseSplit split;
+  std::size_t at = 0;
+  const auto next = [&](char c) { return at < component.size() && component[at++] == c; };
+  for (const char c : name) {
+    if (dos && split.dotBefore(c) && !next('.')) return false;
+    if (!next(upperCase(c))) return false;
+  }
+  return at == component.size();
+}
+
+// How `name` matches `component`: 0 by its exact name, 1 by its upper-case
+// form, 2 by its DOS form, -1 not at all.
+int matchRank(std::string_view name, std::string_view component) {
+  if (name == component) return 0;
+  if (formIs(name, component, false)) return 1;
+  return hasLongBase(name) && formIs(name, component, true) ? 2 : -1;
+}
+
+}  // namespace
+
+Listing::Listing(bool listable, std::vector<std::string> names)
+    : listable_(listable), names_(std::move(names)) {}
+
+const std::string* Listing::find(std::string_view component) const {
+  return index_.empty() ? scan(component) : search(component);
+}
+
+void Listing::index() {
+  if (!index_.empty() || names_.empty()) return;
+  index_.reserve(names_.size());
+  for (std::uint32_t name = 0; name < names_.size(); ++name) {
+    addKey(name, false);
+    if (hasLongBase(names_[name])) addKey(name, true);
+  }
+  std::sort(index_.begin(), index_.end(), [&](const Key& a, const Key& b) { return before(a, b); });
+  bytes_ = keys_.size() + index_.size() * sizeof(Key);
+  for (const std::string& name : names_) bytes_ += sizeof(std::string) + name.size();
+}
+
+bool Listing::before(const Key& a, const Key& b) const {
+  ++comparisons_;
+  if (const int order = text(a).compare(text(b)); order != 0) return order < 0;
+  if (a.dos != b.dos) return b.dos;
+  return names_[a.name] < names_[b.name];
+}
+
+void Listing::addKey(std::uint32_t name, bool dos) {
+  const std::size_t offset = keys_.size();
+  if (dos) {
+    appendDosForm(keys_, names_[name]);
+  } else {
+    for (const char c : names_[name]) keys_ += upperCase(c);
+  }
+  index_.push_back(Key{static_cast<std::uint32_t>(offset),
+                       static_cast<std::uint32_t>(keys_.size() - offset), name, dos});
+}
+
+// The first key not below `component` is the component's best match when it
+// is the component: the exact name, else the first upper-case match in byte
+// order, else the first DOS match.
+const std::string* Listing::search(std::string_view component) const {
+  const auto first = std::lower_bound(index_.begin(), index_.end(), component,
+                                      [&](const Key& key, std::string_view wanted) {
+                                        ++comparisons_;
+                                        return text(key) < wanted;
+                                      });
+  if (first == index_.end() || text(*first) != component) return nullptr;
+  return &names_[first->name];
+}
+
+// Every name weighed: the lowest rank wins, then the first in byte order.
+const std::string* Listing::scan(std::string_view component) const {
+  int bestRank = 0;
+  const std::string* best = nullptr;
+  for (const std::string& name : names_) {
+    ++comparisons_;
+    const int rank = matchRank(name, component);
+    if (rank < 0) continue;
+    if (!best || rank < bestRank || (rank == bestRank && name < *best)) {
+      bestRank = rank;
+      best = &name;
+    }
+  }
+  return best;
+}
+
+}  // namespace kelpod3
