@@ -28,12 +28,13 @@ void DirectoryCache::forgetListings() {
   listedBytes_ = 0;
 }
 
-void DirectoryCache::forgetWhenTooMany() {
-  if (directories_.size() < kMostDirectories) return;
+bool DirectoryCache::forgetWhenTooMany() {
+  if (directories_.size() < kMostDirectories) return false;
   handles_.releaseAll();
   lastFound_ = nullptr;
   directories_.clear();
   listedBytes_ = 0;
+  return true;
 }
 
 }  // namespace kelpod3

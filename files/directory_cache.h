@@ -43,8 +43,8 @@ class DirectoryCache {
   // Every listing is to be asked for afresh when next needed.
   void forgetListings();
   // Forgets every directory, their handles given back, once there are very
-  // many, so that what is remembered stays small.
-  void forgetWhenTooMany();
+  // many, so that what is remembered stays small; true when it did.
+  bool forgetWhenTooMany();
 
  private:
   static constexpr std::size_t kListingBudget = std::size_t{2} << 20;

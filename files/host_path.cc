@@ -9,6 +9,10 @@ namespace kelpod3 {
 
 namespace {
 
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // Calls `use` with each component of a path after its drive; empty ones
 // (doubled or trailing separators) name nothing and are left out.
 template <typename Use>
@@ -16,7 +20,7 @@ void forEachComponent(std::string_view path, Use use) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
     if (end > start) use(path.substr(start, end - start));
     start = end + 1;
   }
@@ -94,7 +98,7 @@ auto HostPathMap::anchored(Directory& directory, const std::string& below, Call 
 }
 
 HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
-  directories_.forgetWhenTooMany();
+  if (directories_.forgetWhenTooMany()) lastAbove_ = nullptr;
   const std::optional<Place> place = placeOf(fullName);
   if (!place) {
     // A drive's root itself is a directory, which is no file to read.
@@ -119,7 +123,7 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
 }
 
 HostPath HostPathMap::lookUp(std::string_view fullName) {
-  directories_.forgetWhenTooMany();
+  if (directories_.forgetWhenTooMany()) lastAbove_ = nullptr;
   walkFailure_ = HostStatus::NoSuchDirectory;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   splitComponents(fullName.substr(2), parts_);
@@ -211,6 +215,7 @@ Directory* HostPathMap::directoryOf(char drive, const std::vector<std::string_vi
 
 std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName) {
   walkFailure_ = HostStatus::NoSuchDirectory;
+  if (std::optional<Place> place = placeBelowLastAbove(fullName)) return place;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
@@ -220,6 +225,9 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
   if (!above) return std::nullopt;
   Place place{above, {}, std::string(parts.back())};
   if (count < 2) return place;
+  lastAbove_ = above;
+  lastAboveText_.assign(
+      fullName.substr(0, static_cast<std::size_t>(parts[count - 2].data() - fullName.data())));
   const Listing* listing = listingOf(*above);
   if (!listing) return std::nullopt;
   place.holder = parts[count - 2];
@@ -233,6 +241,28 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
     place.holder = *name;
   }
   return place;
+}
+
+// A name two components below the directory placed last, written as the
+// name placed last wrote it up to there, needs no walk through the
+// directories above: the holder is found in that directory's kept listing.
+// Nullopt for any other name, and whenever the holder is not found so (the
+// whole walk then tells why).
+std::optional<HostPathMap::Place> HostPathMap::placeBelowLastAbove(std::string_view fullName) {
+  if (!lastAbove_ || !fullName.starts_with(lastAboveText_)) return std::nullopt;
+  const std::string_view rest = fullName.substr(lastAboveText_.size());
+  const auto separator = std::find_if(rest.begin(), rest.end(), isSeparator);
+  if (separator == rest.begin() || separator == rest.end() || separator + 1 == rest.end() ||
+      std::find_if(separator + 1, rest.end(), isSeparator) != rest.end()) {
+    return std::nullopt;
+  }
+  const auto holderLength = static_cast<std::size_t>(separator - rest.begin());
+  const std::string_view component = rest.substr(holderLength + 1);
+  const Listing* listing = listingOf(*lastAbove_);
+  if (!listing || !listing->listable()) return std::nullopt;
+  const std::string* holder = listing->find(rest.substr(0, holderLength));
+  if (!holder) return std::nullopt;
+  return Place{lastAbove_, *holder, std::string(component)};
 }
 
 const Listing* HostPathMap::listingOf(Directory& directory) {
