@@ -1,4 +1,5 @@
-// FakeFault: a fault the fake host injects into one kind of call. It strikes
+// FakeFault: a fault the fake host, or a fault-injecting part over any host,
+// injects into one kind of call. It strikes
 // once `after` calls of its kind have passed, and from then on every call of
 // that kind fails with `status`; Ok means no fault.
 #pragma once

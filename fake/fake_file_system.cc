@@ -301,7 +301,6 @@ HostResult<OpenedFile> FakeFileSystem::open(DirectoryHandle base, const std::str
                                             bool writing) {
   std::lock_guard lock(mutex_);
   if (!writing) ++(base == kWholePath ? log_.readingOpensByWholePath : log_.readingOpensFromHandle);
-  if (faults.open.strikes()) return {faults.open.status};
   if (tooLong(path)) return {HostStatus::NameTooLong};
   const std::optional<std::string> full = fromBase(base, path);
   if (!full) return {HostStatus::Other};
@@ -337,7 +336,6 @@ FakeFileSystem::OpenFile* FakeFileSystem::openFile(FileHandle file) {
 
 HostStatus FakeFileSystem::createFile(DirectoryHandle base, const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (faults.create.strikes()) return faults.create.status;
   if (tooLong(path)) return HostStatus::NameTooLong;
   if (!handleFree()) return HostStatus::TooManyOpen;
   const std::optional<std::string> full = fromBase(base, path);
@@ -357,7 +355,6 @@ HostResult<std::size_t> FakeFileSystem::readFile(FileHandle file, char* buffer, 
   std::lock_guard lock(mutex_);
   OpenFile* open = openFile(file);
   if (!open || open->writing) return {HostStatus::Other};
-  if (faults.read.strikes()) return {faults.read.status};
   ++log_.reads;
   const std::string& bytes = open->node->bytes;
   std::size_t count =
@@ -373,25 +370,18 @@ HostResult<std::size_t> FakeFileSystem::writeFile(FileHandle file, const char* d
   std::lock_guard lock(mutex_);
   OpenFile* open = openFile(file);
   if (!open || !open->writing) return {HostStatus::Other};
-  if (faults.write.strikes()) return {faults.write.status};
   log_.writeSizes.push_back(size);
-  std::size_t taken = size;
-  if (faults.diskSpace) {
-    taken = std::min(size, *faults.diskSpace);
-    *faults.diskSpace -= taken;
-  }
   std::string& bytes = open->node->bytes;
-  if (bytes.size() < open->position + taken) bytes.resize(open->position + taken);
-  std::copy_n(data, taken, bytes.begin() + static_cast<std::ptrdiff_t>(open->position));
-  open->position += taken;
-  return {HostStatus::Ok, taken};
+  if (bytes.size() < open->position + size) bytes.resize(open->position + size);
+  std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(open->position));
+  open->position += size;
+  return {HostStatus::Ok, size};
 }
 
 HostStatus FakeFileSystem::truncateFile(FileHandle file) {
   std::lock_guard lock(mutex_);
   OpenFile* open = openFile(file);
   if (!open || !open->writing) return HostStatus::Other;
-  if (faults.truncate.strikes()) return faults.truncate.status;
   ++log_.truncations;
   if (open->node->kind == NodeKind::File) open->node->bytes.clear();
   return HostStatus::Ok;
@@ -408,7 +398,6 @@ HostResult<std::int64_t> FakeFileSystem::fileSize(FileHandle file) {
 HostStatus FakeFileSystem::closeFile(FileHandle file) {
   std::lock_guard lock(mutex_);
   if (handles_.erase(file) == 0) return HostStatus::Other;
-  if (faults.close.strikes()) return faults.close.status;
   return HostStatus::Ok;
 }
 

@@ -1,7 +1,8 @@
 // FakeFileSystem: the files and directories of the fake host, in memory. Paths
 // are exact "/"-separated paths (no case folding) resolved as a kernel does
-// (links, "." and ".."), relative ones from the current directory. It injects
-// faults into its calls and logs what they cost (see CallLog). Directory
+// (links, "." and ".."), relative ones from the current directory. It logs
+// what its calls cost (see CallLog); faults are injected by a
+// FaultInjectingFileSystem over it. Directory
 // handles hold the canonical path their directory had at the open; file and
 // directory handles together stay within `maxHandles`. A stalled stream's
 // wait ends as FakeSignals::stalledWaitEnd says. Every method is safe to call
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "fake/fake_fault.h"
 #include "fake/fake_signals.h"
 #include "host/file_system.h"
 
@@ -25,21 +25,9 @@ namespace kelpod3 {
 
 class FakeFileSystem : public FileSystem {
  public:
-  struct Faults {
-    // Bytes the disk still takes (every byte written uses one); a write takes
-    // what fits and returns the short count. nullopt: no limit.
-    std::optional<std::size_t> diskSpace;
-    FakeFault open;    // openForReading and openForWriting, e.g. TooManyOpen
-    FakeFault create;  // createFile, e.g. DirectoryFull
-    FakeFault read;    // e.g. IoError or Locked
-    FakeFault write;   // e.g. AccessDenied or Locked
-    FakeFault truncate;
-    FakeFault close;  // the handle is released all the same
-  };
-
   // The calls a test counts, failed ones included (except reads, writes and
-  // truncations, which count from where their fault would strike). A path
-  // is the one the call named, from its base, "/"-separated and absolute.
+  // truncations of a handle that is not open for them). A path is the one
+  // the call named, from its base, "/"-separated and absolute.
   struct CallLog {
     int reads = 0;
     std::vector<std::size_t> writeSizes;  // one entry per writeFile call
@@ -85,7 +73,6 @@ class FakeFileSystem : public FileSystem {
 
   void setCurrentDirectory(const std::string& path);
 
-  Faults faults;
   // The most handles, the three standard streams included, open at once; an
   // open beyond it fails with TooManyOpen.
   int maxHandles = 1024;

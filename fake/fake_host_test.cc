@@ -75,35 +75,6 @@ TEST(FakeHostTest, SymlinksAreFollowedAndLoopsFail) {
   EXPECT_EQ(host.files.createFile(kWholePath, "/loop1"), HostStatus::Exists);
 }
 
-TEST(FakeHostTest, DiskSpaceFaultGivesShortWrites) {
-  FakeHost host;
-  StreamWait wait;
-  host.files.addFile("/out", "");
-  host.files.faults.diskSpace = 600;
-  HostResult<OpenedFile> file = host.files.openForWriting(kWholePath, "/out");
-  ASSERT_TRUE(file.ok());
-  std::string block(512, 'x');
-  EXPECT_EQ(host.files.writeFile(file.value.handle, block.data(), block.size(), wait).value, 512u);
-  EXPECT_EQ(host.files.writeFile(file.value.handle, block.data(), block.size(), wait).value, 88u);
-  EXPECT_EQ(host.files.writeFile(file.value.handle, block.data(), block.size(), wait).value, 0u);
-  EXPECT_EQ(host.files.contents("/out")->size(), 600u);
-  EXPECT_EQ(host.files.callLog().writeSizes, (std::vector<std::size_t>{512, 512, 512}));
-}
-
-TEST(FakeHostTest, FaultStrikesAfterItsCount) {
-  FakeHost host;
-  StreamWait wait;
-  host.files.addFile("/out", "");
-  host.files.faults.write = {HostStatus::Locked, 2};
-  HostResult<OpenedFile> file = host.files.openForWriting(kWholePath, "/out");
-  ASSERT_TRUE(file.ok());
-  EXPECT_TRUE(host.files.writeFile(file.value.handle, "a", 1, wait).ok());
-  EXPECT_TRUE(host.files.writeFile(file.value.handle, "b", 1, wait).ok());
-  EXPECT_EQ(host.files.writeFile(file.value.handle, "c", 1, wait).status, HostStatus::Locked);
-  EXPECT_EQ(host.files.writeFile(file.value.handle, "d", 1, wait).status, HostStatus::Locked);
-  EXPECT_EQ(host.files.contents("/out"), "ab");
-}
-
 // The log names each directory as the call named it from its base, so that
 // a listing through a handle counts for the directory the handle stands for.
 TEST(FakeHostTest, CallLogNamesOpensAndListingsByTheirPaths) {
@@ -116,10 +87,9 @@ TEST(FakeHostTest, CallLogNamesOpensAndListingsByTheirPaths) {
   host.files.listDirectory(volume.value, ".");
   host.files.listDirectory(volume.value, "area");
   host.files.listDirectory(kWholePath, "/bbs/vol/area");
-  host.files.faults.open = {HostStatus::TooManyOpen};
-  EXPECT_FALSE(host.files.openForReading(volume.value, "area/FILES.BBS").ok());
-  EXPECT_FALSE(host.files.openForReading(kWholePath, "/bbs/vol/area/FILES.BBS").ok());
-  EXPECT_FALSE(host.files.openForWriting(kWholePath, "/bbs/vol/area/FILES.BBS").ok());
+  EXPECT_TRUE(host.files.openForReading(volume.value, "area/FILES.BBS").ok());
+  EXPECT_TRUE(host.files.openForReading(kWholePath, "/bbs/vol/area/FILES.BBS").ok());
+  EXPECT_TRUE(host.files.openForWriting(kWholePath, "/bbs/vol/area/FILES.BBS").ok());
 
   const FakeFileSystem::CallLog log = host.files.callLog();
   EXPECT_EQ(log.directoryOpens, (std::vector<std::string>{"/bbs/vol", "/bbs/vol/gone"}));

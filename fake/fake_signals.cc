@@ -11,6 +11,7 @@ void FakeSignals::raise(int signal) {
     pending_.push_back(signal);
     listeners = raiseListeners_;
   }
+  noteArrival();
   for (const std::function<void()>& listener : listeners) listener();
 }
 
@@ -22,11 +23,6 @@ bool FakeSignals::watched() const {
 bool FakeSignals::pending() {
   std::lock_guard lock(mutex_);
   return !pending_.empty();
-}
-
-void FakeSignals::onTake(std::function<int()> hook) {
-  std::lock_guard lock(mutex_);
-  takeHook_ = std::move(hook);
 }
 
 void FakeSignals::onRaise(std::function<void()> listener) {
@@ -45,14 +41,6 @@ void FakeSignals::watch() {
 }
 
 int FakeSignals::take() {
-  std::function<int()> hook;
-  {
-    std::lock_guard lock(mutex_);
-    hook = takeHook_;
-  }
-  if (hook) {
-    if (int signal = hook()) raise(signal);
-  }
   std::lock_guard lock(mutex_);
   if (pending_.empty()) return 0;
   const int signal = pending_.front();

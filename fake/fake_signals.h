@@ -19,8 +19,6 @@ class FakeSignals : public Signals {
  public:
   void raise(int signal);
   bool watched() const;
-  // Runs before each take; a nonzero result is raised first.
-  void onTake(std::function<int()> hook);
   // Runs after each raise, outside the signals' lock.
   void onRaise(std::function<void()> listener);
   // The signal of the last endBy, or 0.
@@ -39,8 +37,7 @@ class FakeSignals : public Signals {
   // so that a test cannot hang.
   HostStatus stalledWaitEnd(const StreamWait& wait);
 
-  // Signals. pending: a raised signal is not taken yet (the take hook does
-  // not run).
+  // Signals. pending: a raised signal is not taken yet.
   void watch() override;
   int take() override;
   bool pending() override;
@@ -53,7 +50,6 @@ class FakeSignals : public Signals {
   mutable std::mutex mutex_;
   std::deque<int> pending_;
   bool watched_ = false;
-  std::function<int()> takeHook_;
   std::vector<std::function<void()>> raiseListeners_;
   int endedBy_ = 0;
   bool stopsWatched_ = false;

@@ -164,7 +164,7 @@ TEST(ChannelsCostTest, InputOpensTryTheExactHostNameFirst) {
   const Case cases[] = {
       {"C:\\EXACT\\AREA\\FILES.BBS", 0, 1, 2},  {"C:\\EXACT\\LOWER\\FILES.BBS", 0, 2, 3},
       {"C:\\EXACT\\NONE\\FILES.BBS", 53, 1, 3}, {"C:\\EXACT\\GONE\\FILES.BBS", 76, 0, 2},
-      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 3},
+      {"C:\\BBS\\AREA\\FILES.BBS", 0, 2, 2},  // below the working directory: no walk from the root
   };
   for (const Case& c : cases) {
     BbsHost host;
@@ -222,24 +222,28 @@ TEST_F(ChannelsTest, OpenFailures) {
       {"LOCKED.TXT", true, 70},
       {"FROZEN\\NEW.TXT", true, 75},
       {"PLAIN.TXT", false, 53,
-       [](FakeHost& h) { h.files.faults.open = {HostStatus::TooManyOpen}; }},
-      {"PLAIN.TXT", true, 67, [](FakeHost& h) { h.files.faults.open = {HostStatus::TooManyOpen}; }},
+       [](FakeHost& h) { h.faultyFiles.faults.open = {HostStatus::TooManyOpen}; }},
+      {"PLAIN.TXT", true, 67,
+       [](FakeHost& h) { h.faultyFiles.faults.open = {HostStatus::TooManyOpen}; }},
       {"NEW1.TXT", true, 67,
-       [](FakeHost& h) { h.files.faults.create = {HostStatus::DirectoryFull}; }},
+       [](FakeHost& h) { h.faultyFiles.faults.create = {HostStatus::DirectoryFull}; }},
       {"NEW2.TXT", true, 67,
        [](FakeHost& h) {
-         h.files.faults.open = {HostStatus::TooManyOpen, 1};
+         h.faultyFiles.faults.open = {HostStatus::TooManyOpen, 1};
        }},
       {"NEW3.TXT", true, 75,
-       [](FakeHost& h) { h.files.faults.create = {HostStatus::AccessDenied}; }},
-      {"NEW4.TXT", true, 53, [](FakeHost& h) { h.files.faults.create = {HostStatus::NotFound}; }},
+       [](FakeHost& h) { h.faultyFiles.faults.create = {HostStatus::AccessDenied}; }},
+      {"NEW4.TXT", true, 53,
+       [](FakeHost& h) { h.faultyFiles.faults.create = {HostStatus::NotFound}; }},
       {"NEW5.TXT", true, 53,
        [](FakeHost& h) {
-         h.files.faults.open = {HostStatus::NotFound, 1};
+         h.faultyFiles.faults.open = {HostStatus::NotFound, 1};
        }},
       // A FIFO without a reader, a terminal device without a controlling one.
-      {"PLAIN.TXT", true, 68, [](FakeHost& h) { h.files.faults.open = {HostStatus::NoDevice}; }},
-      {"PLAIN.TXT", false, 68, [](FakeHost& h) { h.files.faults.open = {HostStatus::IoError}; }},
+      {"PLAIN.TXT", true, 68,
+       [](FakeHost& h) { h.faultyFiles.faults.open = {HostStatus::NoDevice}; }},
+      {"PLAIN.TXT", false, 68,
+       [](FakeHost& h) { h.faultyFiles.faults.open = {HostStatus::IoError}; }},
       {"", true, 52},
       {"SCRN:", true, 68},
       {"kybd:", true, 68},
@@ -247,7 +251,7 @@ TEST_F(ChannelsTest, OpenFailures) {
       {"LPT1:", true, 68},
   };
   for (const Case& c : cases) {
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     if (c.fault) c.fault(host);
     const int error = raisedError([&] {
       if (c.output) {
@@ -261,7 +265,7 @@ TEST_F(ChannelsTest, OpenFailures) {
     EXPECT_EQ(host.files.openHandleCount(), 0) << c.name;
     if (c.output) continue;
     // The same open with its failure returned instead of raised.
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     if (c.fault) c.fault(host);
     std::optional<RunError> returned;
     const int raised = raisedError([&] { returned = channels.tryOpenInput(4, Text(c.name)); });
@@ -383,20 +387,20 @@ TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
 
 TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
   channels.openOutput(2, "A.TXT");
-  host.files.faults.diskSpace = 100;
+  host.faultyFiles.faults.diskSpace = 100;
   print(2, std::string(512, 'a'));
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 61);
   EXPECT_FALSE(channels.isOpen(2));
   EXPECT_EQ(host.files.openHandleCount(), 0);
 
-  host.files.faults.diskSpace = 3;
+  host.faultyFiles.faults.diskSpace = 3;
   channels.openOutput(3, "B.TXT");
   print(3, "12345");
   EXPECT_EQ(raisedError([&] { channels.closeChannel(3); }), 61);
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(host.files.openHandleCount(), 0);
 
-  host.files.faults.diskSpace = 0;
+  host.faultyFiles.faults.diskSpace = 0;
   channels.openOutput(5, "C.TXT");
   print(5, "x");
   EXPECT_EQ(raisedError([&] { channels.fileLength(5); }), 61);
@@ -406,13 +410,13 @@ TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
 TEST_F(ChannelsTest, RefusedWriteWhilePrintingKeepsTheChannelAndItsBytes) {
   for (const auto& [status, error] :
        {std::pair{HostStatus::AccessDenied, 75}, std::pair{HostStatus::Locked, 70}}) {
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     channels.openOutput(2, "OUT.TXT");
     print(2, std::string(512, 'a'));
-    host.files.faults.write = {status};
+    host.faultyFiles.faults.write = {status};
     EXPECT_EQ(raisedError([&] { print(2, "b"); }), error);
     EXPECT_TRUE(channels.isOpen(2));
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     print(2, "c");
     channels.closeChannel(2);
     EXPECT_EQ(host.files.contents("/bbs/OUT.TXT"), std::string(512, 'a') + "c");
@@ -425,14 +429,14 @@ TEST_F(ChannelsTest, FailuresAtCloseReleaseTheChannel) {
     int error;
   };
   const std::vector<Case> cases = {
-      {[](FakeHost& h) { h.files.faults.write = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.files.faults.write = {HostStatus::Locked}; }, 70},
-      {[](FakeHost& h) { h.files.faults.truncate = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.files.faults.close = {HostStatus::AccessDenied}; }, 75},
-      {[](FakeHost& h) { h.files.faults.close = {HostStatus::Locked}; }, 70},
+      {[](FakeHost& h) { h.faultyFiles.faults.write = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faultyFiles.faults.write = {HostStatus::Locked}; }, 70},
+      {[](FakeHost& h) { h.faultyFiles.faults.truncate = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faultyFiles.faults.close = {HostStatus::AccessDenied}; }, 75},
+      {[](FakeHost& h) { h.faultyFiles.faults.close = {HostStatus::Locked}; }, 70},
   };
   for (const Case& c : cases) {
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     channels.openOutput(2, "OUT.TXT");
     print(2, "x");
     c.fault(host);
@@ -446,9 +450,9 @@ TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
   host.files.addFile("/bbs/out.txt", std::string(600, 'o'));
   channels.openOutput(2, "OUT.TXT");
   print(2, std::string(512, 'a'));
-  host.files.faults.truncate = {HostStatus::AccessDenied};
+  host.faultyFiles.faults.truncate = {HostStatus::AccessDenied};
   EXPECT_EQ(raisedError([&] { print(2, "b"); }), 75);
-  host.files.faults = {};
+  host.faultyFiles.faults = {};
   channels.closeChannel(2);
   EXPECT_EQ(host.files.contents("/bbs/out.txt"), std::string(512, 'a'));
 }
@@ -456,11 +460,11 @@ TEST_F(ChannelsTest, RefusedCutOffIsRetriedBeforeAnyByteIsWritten) {
 TEST_F(ChannelsTest, RefusedReadRaisesItsError) {
   host.files.addFile("/bbs/in.txt", "abc");
   channels.openInput(1, "IN.TXT");
-  host.files.faults.read = {HostStatus::IoError};
+  host.faultyFiles.faults.read = {HostStatus::IoError};
   EXPECT_EQ(raisedError([&] { channels.atEnd(1); }), 75);
-  host.files.faults.read = {HostStatus::Locked};
+  host.faultyFiles.faults.read = {HostStatus::Locked};
   EXPECT_EQ(raisedError([&] { channels.readLine(1); }), 70);
-  host.files.faults = {};
+  host.faultyFiles.faults = {};
   EXPECT_EQ(channels.readLine(1).bytes(), "abc");
 }
 
@@ -469,11 +473,11 @@ TEST_F(ChannelsTest, CloseAllGoesOnAfterAFailingChannel) {
   channels.openOutput(3, "B.TXT");
   print(2, "a");
   print(3, "b");
-  host.files.faults.write = {HostStatus::AccessDenied};
+  host.faultyFiles.faults.write = {HostStatus::AccessDenied};
   EXPECT_EQ(raisedError([&] { channels.closeAll(); }), 75);
   EXPECT_FALSE(channels.isOpen(2));
   EXPECT_TRUE(channels.isOpen(3));
-  host.files.faults = {};
+  host.faultyFiles.faults = {};
   channels.closeAll();
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(host.files.contents("/bbs/B.TXT"), "b");
@@ -485,13 +489,13 @@ TEST_F(ChannelsTest, CharacterDeviceReportsAFailedWriteAsADeviceError) {
     bool staysOpen;
   };
   const std::vector<Case> cases = {
-      {[](FakeHost& h) { h.files.faults.diskSpace = 0; }, false},
-      {[](FakeHost& h) { h.files.faults.write = {HostStatus::AccessDenied}; }, true},
-      {[](FakeHost& h) { h.files.faults.write = {HostStatus::Locked}; }, true},
+      {[](FakeHost& h) { h.faultyFiles.faults.diskSpace = 0; }, false},
+      {[](FakeHost& h) { h.faultyFiles.faults.write = {HostStatus::AccessDenied}; }, true},
+      {[](FakeHost& h) { h.faultyFiles.faults.write = {HostStatus::Locked}; }, true},
   };
   host.files.addCharacterDevice("/dev/full");
   for (const Case& c : cases) {
-    host.files.faults = {};
+    host.faultyFiles.faults = {};
     channels.openOutput(2, "C:\\DEV\\FULL");
     c.fault(host);
     EXPECT_EQ(raisedError([&] { print(2, "ab"); }), 57);

@@ -21,13 +21,15 @@ namespace kelpod3 {
 // A host directory that a DOS directory resolved to.
 struct Directory {
   std::string hostPath;
-  Directory* parent = nullptr;  // null for a drive's root
+  Directory* parent = nullptr;  // null for a drive's root and the working directory
   std::string hostName;         // its name in the parent
   HandleCache::Slot handle;
   std::optional<Listing> listing;
   // Entered by its exact name from a parent that cannot be listed, and not
   // listed since: whether it is there is not known.
   bool unverified = false;
+  // The host's working directory: paths below it are resolved from it.
+  bool working = false;
 };
 
 class DirectoryCache {

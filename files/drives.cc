@@ -119,14 +119,14 @@ std::string workingDirectory(Host& host) {
 Drives::Drive driveC(Host& host, std::vector<std::string>& notes) {
   const std::string working = workingDirectory(host);
   const std::optional<DriveVariable> mapping = mappedRoot(host, Drives::kCurrentDrive, notes);
-  if (!mapping) return Drives::Drive{"/", Drives::dosDirectory(working)};
+  if (!mapping) return Drives::Drive{"/", Drives::dosDirectory(working), working};
   std::optional<std::string> current = currentDirectoryBelow(host, mapping->value, working);
   if (!current) {
     throw NoCurrentDirectory("the working directory " + working +
                              " lies outside drive C:, whose root " + mapping->name + " sets to " +
                              mapping->value);
   }
-  return Drives::Drive{mapping->value, std::move(*current)};
+  return Drives::Drive{mapping->value, std::move(*current), working};
 }
 
 }  // namespace
@@ -154,6 +154,12 @@ std::string Drives::currentDirectory(char drive) const {
   const auto found = drives_.find(drive);
   if (found == drives_.end()) raiseError(Error::DeviceUnavailable);
   return found->second.currentDirectory;
+}
+
+const std::string& Drives::workingDirectory() const {
+  static const std::string kUnknown;
+  const auto found = drives_.find(kCurrentDrive);
+  return found == drives_.end() ? kUnknown : found->second.workingDirectory;
 }
 
 std::string Drives::dosDirectory(std::string_view hostDirectory) {

@@ -29,6 +29,9 @@ class Drives {
   struct Drive {
     std::string hostRoot;          // a host directory; no trailing "/" except for "/"
     std::string currentDirectory;  // DOS form
+    // C: only, and empty when not known: the host's working directory, which
+    // C:'s current directory is.
+    std::string workingDirectory = {};
   };
 
   static constexpr char kCurrentDrive = 'C';
@@ -53,6 +56,9 @@ class Drives {
   std::string hostRoot(char drive) const;
   // Error 68 for a drive that does not exist.
   std::string currentDirectory(char drive) const;
+  // The host path of the working directory, which the current drive's
+  // current directory is (empty when not known).
+  const std::string& workingDirectory() const;
   // One line for each drive variable that was not used as it stands.
   const std::vector<std::string>& notes() const { return notes_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/dos_form.h"
 #include "files/long_path.h"
 
 namespace kelpod3 {
@@ -84,7 +85,41 @@ HostPath noDirectory(HostStatus failure) {
 }  // namespace
 
 HostPathMap::HostPathMap(Host& host, const Drives& drives)
-    : host_(host), drives_(drives), handles_(host.files), directories_(handles_) {}
+    : host_(host), drives_(drives), handles_(host.files), directories_(handles_) {
+  rememberWorkingDirectory();
+}
+
+// C:'s current directory is the host's working directory itself, remembered
+// from the start: a name in or below it is found from there, never by a walk
+// from C:'s root that a directory above, which may be entered but not
+// listed, could stop. A relative name starts with the current directory as
+// it stands; an absolute name typed with it as its start has the 8.3 rule's
+// dots in its long components: both are keys of the working directory.
+void HostPathMap::rememberWorkingDirectory() {
+  const std::string& working = drives_.workingDirectory();
+  const char drive = drives_.currentDrive();
+  if (working.empty() || !drives_.exists(drive)) return;
+  const std::string current = drives_.currentDirectory(drive);
+  if (current == "\\") return;  // the drive's root, found as every root is
+  workingKeys_ = {std::string{drive, ':'} + current, std::string{drive, ':'}};
+  forEachComponent(current, [&](std::string_view component) {
+    workingKeys_[1] += '\\';
+    appendDosForm(workingKeys_[1], component);
+  });
+  if (workingKeys_[1] == workingKeys_[0]) workingKeys_.pop_back();
+  workingDepth_ = static_cast<std::size_t>(std::count(current.begin(), current.end(), '\\'));
+  for (const std::string& key : workingKeys_) {
+    Directory& directory = directories_.add(key);
+    directory.hostPath = working;
+    directory.working = true;
+  }
+}
+
+void HostPathMap::forgetWhenTooMany() {
+  if (!directories_.forgetWhenTooMany()) return;
+  lastAbove_ = nullptr;
+  rememberWorkingDirectory();
+}
 
 template <typename Call>
 auto HostPathMap::anchored(Directory& directory, const std::string& below, Call call) {
@@ -98,7 +133,7 @@ auto HostPathMap::anchored(Directory& directory, const std::string& below, Call 
 }
 
 HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
-  if (directories_.forgetWhenTooMany()) lastAbove_ = nullptr;
+  forgetWhenTooMany();
   const std::optional<Place> place = placeOf(fullName);
   if (!place) {
     // A drive's root itself is a directory, which is no file to read.
@@ -123,7 +158,7 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
 }
 
 HostPath HostPathMap::lookUp(std::string_view fullName) {
-  if (directories_.forgetWhenTooMany()) lastAbove_ = nullptr;
+  forgetWhenTooMany();
   walkFailure_ = HostStatus::NoSuchDirectory;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return {};
   splitComponents(fullName.substr(2), parts_);
@@ -221,6 +256,12 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
   const std::vector<std::string_view>& parts = parts_;
   if (parts.empty()) return std::nullopt;
   const std::size_t count = parts.size();
+  if (count - 1 == workingDepth_ && count >= 2) {
+    keyOf(fullName[0], parts, count - 1, key_);
+    if (std::find(workingKeys_.begin(), workingKeys_.end(), key_) != workingKeys_.end()) {
+      return Place{directories_.find(key_), {}, std::string(parts.back())};
+    }
+  }
   Directory* above = directoryOf(fullName[0], parts, count < 2 ? 0 : count - 2);
   if (!above) return std::nullopt;
   Place place{above, {}, std::string(parts.back())};
@@ -309,11 +350,16 @@ HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::strin
     return {handles_.use(directory.handle), below.empty() ? kItself : below};
   }
   std::string path = below;
-  for (Directory* on = &directory; on->parent; on = on->parent) {
-    path = belowPath(on->hostName, path, anchorRoom_);  // now below on->parent
-    if (Directory* up = on->parent; up->handle.handle != HandleCache::kNoHandle) {
+  Directory* top = &directory;
+  for (; top->parent; top = top->parent) {
+    path = belowPath(top->hostName, path, anchorRoom_);  // now below top->parent
+    if (Directory* up = top->parent; up->handle.handle != HandleCache::kNoHandle) {
       return {handles_.use(up->handle), anchorRoom_};
     }
+  }
+  if (top->working) {
+    anchorRoom_ = path.empty() ? kItself : path;
+    return {kWholePath, anchorRoom_};
   }
   anchorRoom_ = below.empty() ? directory.hostPath : childPath(directory.hostPath, below);
   return {kWholePath, anchorRoom_};
@@ -328,8 +374,10 @@ bool HostPathMap::holdHandle(Directory& directory) {
       directory.parent
           ? anchored(*directory.parent, directory.hostName,
                      [&](const Anchor& at) { return host_.files.openDirectory(at.base, at.path); })
-          : handles_.withFreeHandle(
-                [&] { return host_.files.openDirectory(kWholePath, directory.hostPath); });
+          : handles_.withFreeHandle([&] {
+              return host_.files.openDirectory(kWholePath,
+                                               directory.working ? kItself : directory.hostPath);
+            });
   if (!directory.parent && opened.status == HostStatus::NameTooLong) {
     opened = handles_.withFreeHandle(
         [&] { return openDirectoryByComponents(host_.files, directory.hostPath); });

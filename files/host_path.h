@@ -128,6 +128,8 @@ class HostPathMap {
   template <typename Call>
   auto atTarget(const HostPath& target, Call call);
   bool holdHandle(Directory& directory);
+  void rememberWorkingDirectory();
+  void forgetWhenTooMany();
 
   Host& host_;
   const Drives& drives_;
@@ -136,6 +138,10 @@ class HostPathMap {
   // Why the last walk through the directories of a name found none: see
   // HostPath::failure.
   HostStatus walkFailure_ = HostStatus::NoSuchDirectory;
+  // The DOS directories that are the working directory and their number of
+  // components (none and 0 when it is C:'s root or not known).
+  std::vector<std::string> workingKeys_;
+  std::size_t workingDepth_ = 0;
   // Room for the components and directory key of a name, kept between calls.
   std::vector<std::string_view> parts_;
   // The directory above the holder of the name placed last, and that name's

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake/fake_host.h"
+#include "files/dos_name.h"
 
 namespace kelpod3 {
 namespace {
@@ -401,6 +402,44 @@ TEST(HostPathTest, ListingWithoutAFreeHandleIsNotRemembered) {
   host.files.maxHandles = 1024;
   EXPECT_EQ(opened(host, map, "C:\\BBS\\AREA\\FILES.BBS"), "1");
   EXPECT_EQ(map.lookUp("C:\\BBS\\AREA\\FILES.BBS").path, "/bbs/area/files.bbs");
+}
+
+// C:'s current directory is the working directory itself: below a directory
+// that can be entered but not listed, and whose host names are in lower
+// case, every name in or below the working directory is found from it, as a
+// relative name or as an absolute one typed with the current directory as
+// its start (its long component then gets the 8.3 rule's dot), with C: the
+// host's root or mapped above it. A name elsewhere below the shut directory
+// is still searched by its exact name only.
+TEST(HostPathTest, NamesInAndBelowTheWorkingDirectoryAreFoundFromIt) {
+  for (const std::string mapping : {"", "/srv"}) {
+    SCOPED_TRACE(mapping);
+    FakeHost host;
+    host.files.addFile("/srv/x/home711/mybbsfiles/KELPOD3.CFG", "cfg");
+    host.files.addFile("/srv/x/home711/mybbsfiles/area/files.bbs", "list");
+    host.files.addFile("/srv/x/home711/other/files.bbs", "other");
+    host.files.setUnreadable("/srv/x/home711");
+    host.files.setCurrentDirectory("/srv/x/home711/mybbsfiles");
+    if (!mapping.empty()) host.environment.set("KELPOD3_DRIVE_C", mapping);
+    const Drives drives = Drives::fromHost(host);
+    const std::string current = "C:" + drives.currentDirectory('C');
+    EXPECT_EQ(current,
+              mapping.empty() ? "C:\\SRV\\X\\HOME711\\MYBBSFILES" : "C:\\X\\HOME711\\MYBBSFILES");
+    HostPathMap map(host, drives);
+    for (const std::string& name : {std::string("KELPOD3.CFG"), current + "\\KELPOD3.CFG"}) {
+      const std::string fullName = resolveName(name, drives).fullName;
+      EXPECT_EQ(opened(host, map, fullName), "3") << fullName;
+    }
+    EXPECT_EQ(opened(host, map, resolveName(current + "\\AREA\\FILES.BBS", drives).fullName), "4");
+    EXPECT_EQ(opened(host, map, resolveName("AREA\\FILES.BBS", drives).fullName), "4");
+    EXPECT_EQ(opened(host, map, resolveName("NONE.CFG", drives).fullName), "missing");
+    const HostPath created = map.lookUp(resolveName("AREA.OUT", drives).fullName);
+    EXPECT_EQ(created.kind, HostPathKind::NewName);
+    EXPECT_EQ(created.path, "/srv/x/home711/mybbsfiles/AREA.OUT");
+    EXPECT_EQ(map.createFile(created), HostStatus::Ok);
+    EXPECT_TRUE(host.files.exists("/srv/x/home711/mybbsfiles/AREA.OUT"));
+    EXPECT_EQ(opened(host, map, resolveName("..\\OTHER\\FILES.BBS", drives).fullName), "refused");
+  }
 }
 
 }  // namespace

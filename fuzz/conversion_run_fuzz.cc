@@ -2,10 +2,13 @@
 // usual configuration, area directories whose file lists are present, missing,
 // short, long, locked or directories, and at most one injected host fault,
 // lasting or gone once the error trap has taken the error it caused.
-// Every run ends with status 0 or a numbered error and its report, leaves no
-// file open and gives back every text. A run without a fault is repeated and
-// must do the same again; under a fault on the write side every file ends
-// either as it was or as a prefix of what the run without the fault wrote.
+// Every run ends as the rules say (status 0 and the count; 4 and the count,
+// with a note that names the host's reason, once a limit of the host kept a
+// file list from being opened; a numbered error and its report; 255 and the
+// message of an internal failure), leaves no file open and gives back every
+// text. A run without a fault is repeated and must do the same again; under a
+// fault on the write side every file ends either as it was or as a prefix of
+// what the run without the fault wrote.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "conversion/driver.h"
 #include "errors/run_error.h"
 #include "fake/fake_host.h"
+#include "files/host_errors.h"
 #include "fuzz/fuzz_check.h"
 #include "run/run_end.h"
 
@@ -109,25 +113,25 @@ void injectFault(FakeHost& host, const Setup& setup) {
     case FaultKind::None:
       break;
     case FaultKind::DiskSpace:
-      host.files.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
+      host.faultyFiles.faults.diskSpace = static_cast<std::size_t>(setup.faultAfter);
       break;
     case FaultKind::Write:
-      host.files.faults.write = fault;
+      host.faultyFiles.faults.write = fault;
       break;
     case FaultKind::Truncate:
-      host.files.faults.truncate = fault;
+      host.faultyFiles.faults.truncate = fault;
       break;
     case FaultKind::Close:
-      host.files.faults.close = fault;
+      host.faultyFiles.faults.close = fault;
       break;
     case FaultKind::Open:
-      host.files.faults.open = fault;
+      host.faultyFiles.faults.open = fault;
       break;
     case FaultKind::Create:
-      host.files.faults.create = fault;
+      host.faultyFiles.faults.create = fault;
       break;
     case FaultKind::Read:
-      host.files.faults.read = fault;
+      host.faultyFiles.faults.read = fault;
       break;
   }
 }
@@ -155,6 +159,42 @@ struct RunResult {
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
+// The end of a run as the rules give it, from its status: the normal end
+// shows the count (with status 4 only when a limit of the host kept a file
+// list from being opened, which an injected fault of such a status alone can
+// do here, and the notes say so); a numbered error shows its report; an
+// internal failure its message. A drawn screen is not read back.
+void checkEnd(const Setup& setup, bool withFault, const RunResult& result,
+              const std::string& notes) {
+  const int status = result.status;
+  const bool shortfallNoted =
+      notes.find("logged because the host could not open") != std::string::npos;
+  const bool numbered = status > 0 && status < kInternalFailureStatus &&
+                        messageText(status) != messageText(kInternalFailureStatus);
+  require(status == 0 || status == kShortOfTheHostStatus || numbered ||
+              status == kInternalFailureStatus,
+          "the status is 0, 4, a numbered error or 255");
+  const bool normalEnd = status == 0 || (status == kShortOfTheHostStatus && shortfallNoted);
+  if (normalEnd) {
+    require((status == kShortOfTheHostStatus) == shortfallNoted,
+            "status 4 follows a normal end exactly when a limit of the host struck a file list");
+    require(status == 0 || (withFault && isHostLimit(setup.faultStatus)),
+            "only a limit of the host keeps a file list from being opened");
+  }
+  if (setup.outputTerminal) return;
+  const std::string& output = result.output;
+  if (normalEnd) {
+    require(output.ends_with(" File areas.\r\n"), "a normal end shows the count");
+  } else if (status == kInternalFailureStatus) {
+    require(output.find("\r\nKELPOD3 cannot go on: ") != std::string::npos,
+            "an internal failure shows its message");
+  } else {
+    const std::string report =
+        "\r\n" + std::string(messageText(status)) + " in line 0 of module KELPOD3  at address ";
+    require(output.find(report) != std::string::npos, "a failed run shows its report");
+  }
+}
+
 // One whole run, checked for what every run must keep.
 RunResult runOnce(const Setup& setup, bool withFault) {
   FakeHost host;
@@ -167,33 +207,21 @@ RunResult runOnce(const Setup& setup, bool withFault) {
     const std::size_t storeBefore = runtime.textStore.used();
     {
       Driver driver(runtime);
-      // The statement check asks the host for signals before every statement.
-      host.signals.onTake([&] {
+      // The fault-injecting file system runs the hook before every call.
+      host.faultyFiles.beforeEachCall([&] {
         const int number = runtime.trap.errorNumber();
         if (setup.transient && runtime.trap.handling() && number != 53 && number != 76) {
-          host.files.faults = FakeFileSystem::Faults{};
+          host.faultyFiles.faults = FaultInjectingFileSystem::Faults{};
         }
-        return 0;
       });
       result.status = runToEnd(runtime, [&] { driver.run(); });
-      host.signals.onTake({});
+      host.faultyFiles.beforeEachCall({});
     }
     require(runtime.textStore.used() == storeBefore, "every text is given back");
   }
   require(host.files.openHandleCount() == 0, "every file is closed at the end");
-  require(
-      result.status == 0 || (result.status < 255 && messageText(result.status) != messageText(255)),
-      "the status is 0 or a numbered error");
   result.output = host.terminal.output();
-  if (!setup.outputTerminal) {
-    if (result.status == 0) {
-      require(result.output.ends_with(" File areas.\r\n"), "a normal end shows the count");
-    } else {
-      const std::string report = "\r\n" + std::string(messageText(result.status)) +
-                                 " in line 0 of module KELPOD3  at address ";
-      require(result.output.find(report) != std::string::npos, "a failed run shows its report");
-    }
-  }
+  checkEnd(setup, withFault, result, host.terminal.errorOutput());
   collectFiles(host, "/", result.files);
   return result;
 }

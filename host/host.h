@@ -2,8 +2,10 @@
 // through a Host, which is its parts, one concern each: the files and
 // directories, the terminal and the standard streams, the signals, the clock
 // with the threads and wake-ups, and the environment as plain data. The
-// parts pass plain data (host/host_types.h). PosixHost is the real one;
-// FakeHost serves the tests and can inject faults.
+// parts pass plain data (host/host_types.h). The implementations live
+// outside this folder: PosixHost (posix/), the real one, which only the
+// program's composition root makes, and FakeHost (fake/) for the tests, where
+// FaultInjectingFileSystem injects faults over either's file system.
 #pragma once
 
 #include "host/clock.h"

@@ -71,7 +71,7 @@ class FakeWorld {
   // A file on a device that takes no more bytes.
   std::string fullDevice() {
     host_.files.addFile(path("full"), "");
-    host_.files.faults.diskSpace = 0;
+    host_.faultyFiles.faults.diskSpace = 0;
     return path("full");
   }
   void raiseSignal(int signal) { host_.signals.raise(signal); }
@@ -87,7 +87,7 @@ class FakeWorld {
   }
   // Runs `probe` where a file may grow to `bytes` and no further.
   std::size_t withFileSizeLimit(std::size_t bytes, const std::function<std::size_t(Host&)>& probe) {
-    host_.files.faults.diskSpace = bytes;
+    host_.faultyFiles.faults.diskSpace = bytes;
     return probe(host_);
   }
 

@@ -7,12 +7,14 @@
 // A signal that the process was started with set to be ignored stays ignored.
 //
 // Threads: pending may be called from any thread (a stream wait of the
-// drawing thread asks it); watch, take, endBy and watchStops from the
-// program's thread; takeStop and stopProcess from the one thread that follows
-// the stops. What watch sets up are the process's signal dispositions, which
-// outlive the call by their nature: from then on the watched signals are
-// recorded.
+// drawing thread asks it); watch, take, takeArrived, endBy and watchStops
+// from the program's thread; takeStop and stopProcess from the one thread
+// that follows the stops. What watch sets up are the process's signal
+// dispositions, which outlive the call by their nature: from then on the
+// watched signals are recorded.
 #pragma once
+
+#include <atomic>
 
 namespace kelpod3 {
 
@@ -59,6 +61,26 @@ class Signals {
   // meanwhile (takeStop then hands out Continued), or when the stop would
   // stop nothing (an orphaned process group, which no shell can continue).
   virtual void stopProcess() = 0;
+
+  // take for the check made before every statement, at the cost of reading
+  // a flag while no signal came: the flag is set each time a signal is
+  // recorded, so a signal is taken at the first call after it arrived.
+  int takeArrived() {
+    if (!arrived_.load(std::memory_order_acquire)) return 0;
+    arrived_.store(false, std::memory_order_relaxed);
+    const int signal = take();
+    if (pending()) noteArrival();  // more are waiting: the next call takes one
+    return signal;
+  }
+
+ protected:
+  // Called by the implementation after it recorded a signal, from a signal
+  // handler too: it only stores to a lock-free atomic.
+  void noteArrival() { arrived_.store(true, std::memory_order_release); }
+
+ private:
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  std::atomic<bool> arrived_{false};
 };
 
 }  // namespace kelpod3

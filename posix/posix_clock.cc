@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <new>
-#include <system_error>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "posix/posix_signals.h"
@@ -63,6 +63,27 @@ class SignalsBlocked {
   sigset_t previous_;
 };
 
+// The start of every thread: runs the body it owns. An exception that leaves
+// the body ends the process, as with a standard thread.
+void* runBody(void* body) noexcept {
+  const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+  (*owned)();
+  return nullptr;
+}
+
+// A thread of kThreadStackBytes that runs `body`; nothing when the system
+// refuses one.
+bool startPosixThread(std::function<void()> body, pthread_t& thread) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const bool started = pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0 &&
+                       pthread_create(&thread, &attributes, runBody, owned.get()) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) owned.release();
+  return started;
+}
+
 }  // namespace
 
 std::int64_t PosixClock::monotonicMicros() {
@@ -75,28 +96,22 @@ void PosixClock::sleepMillis(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The standard library reports a refused thread by throwing; the seam
-// reports it as a status.
 HostResult<ThreadHandle> PosixClock::startThread(std::function<void()> body) {
   std::lock_guard lock(threadsMutex_);
-  try {
-    const SignalsBlocked blocked;
-    threads_.emplace_back(std::move(body));
-  } catch (const std::system_error&) {
-    return {HostStatus::NoResources};
-  } catch (const std::bad_alloc&) {
-    return {HostStatus::NoResources};
-  }
+  const SignalsBlocked blocked;
+  pthread_t thread{};
+  if (!startPosixThread(std::move(body), thread)) return {HostStatus::NoResources};
+  threads_.push_back(thread);
   return {HostStatus::Ok, static_cast<ThreadHandle>(threads_.size() - 1)};
 }
 
 void PosixClock::joinThread(ThreadHandle thread) {
-  std::thread joined;
+  pthread_t joined{};
   {
     std::lock_guard lock(threadsMutex_);
-    joined = std::move(threads_.at(static_cast<std::size_t>(thread)));
+    joined = threads_.at(static_cast<std::size_t>(thread));
   }
-  joined.join();
+  pthread_join(joined, nullptr);
 }
 
 std::unique_ptr<Wakeup> PosixClock::newWakeup() {

@@ -1,7 +1,7 @@
 // PosixHost: the Host of a Linux process, made of its parts: the file system
-// (host/posix_file_system.h), the terminal and standard streams
-// (host/posix_terminal.h), the signals (host/posix_signals.h), the clock
-// with its threads (host/posix_clock.h) and the environment, read once. The
+// (posix/posix_file_system.h), the terminal and standard streams
+// (posix/posix_terminal.h), the signals (posix/posix_signals.h), the clock
+// with its threads (posix/posix_clock.h) and the environment, read once. The
 // parts that wait on streams share the wake-up pipe of the signals and the
 // stream poll. When the host is made, standard descriptors left closed are
 // opened on /dev/null; no signal handler is installed until a run asks for
@@ -49,7 +49,7 @@ class PosixHost : private PosixHostParts, public Host {
 
   // From here on a fault on the stack of the calling thread (its limit
   // reached) ends the process with status 255 and its message, the
-  // terminal's modes put back (host/posix_stack_guard.h). A run asks for it
+  // terminal's modes put back (posix/posix_stack_guard.h). A run asks for it
   // before it makes anything, so that no part of it meets the limit unguarded.
   void guardStack() { guardStackLimit(); }
 };

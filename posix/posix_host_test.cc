@@ -398,6 +398,23 @@ TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
   close(keys[1]);
 }
 
+// The statement check's take: nothing while no signal came, and each
+// recorded signal at a call after it arrived, however many came at once.
+TEST_F(PosixHostTest, TakeArrivedTakesEachSignalThatArrived) {
+  host_.signals.watch();
+  EXPECT_EQ(host_.signals.takeArrived(), 0);
+  raise(SIGTERM);
+  raise(SIGHUP);
+  const int first = host_.signals.takeArrived();
+  const int second = host_.signals.takeArrived();
+  EXPECT_TRUE((first == SIGTERM && second == SIGHUP) || (first == SIGHUP && second == SIGTERM))
+      << first << " " << second;
+  EXPECT_EQ(host_.signals.takeArrived(), 0);
+  raise(SIGINT);
+  EXPECT_EQ(host_.signals.takeArrived(), SIGINT);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+}
+
 TEST_F(PosixHostTest, KeyModeIsEnteredAndRestored) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

@@ -14,11 +14,14 @@ namespace {
 // One bit for each signal number (1 to 64).
 std::atomic<std::uint64_t> pendingSignals{0};
 std::atomic<int> signalWakeFd{-1};
+// The signals that watch set up, whose flag a recorded signal sets.
+std::atomic<PosixSignals*> watchingSignals{nullptr};
 // The process was started with SIGTSTP ignored: a stop asked for is dropped.
 std::atomic<bool> stopIgnored{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<PosixSignals*>::is_always_lock_free);
 
 std::uint64_t signalBit(int signal) {
   return signal >= 1 && signal <= 64 ? std::uint64_t{1} << (signal - 1) : 0;
@@ -29,19 +32,6 @@ template <typename Visit>
 void forEachWatchedSignal(Visit visit) {
   for (int signal : kWatchedSignals) visit(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
-}
-
-// Async-signal-safe: sets a bit and wakes a waiting poll.
-void recordSignal(int signal) {
-  int savedErrno = errno;
-  pendingSignals.fetch_or(signalBit(signal));
-  int fd = signalWakeFd.load();
-  if (fd >= 0) {
-    char byte = 0;
-    ssize_t ignored = write(fd, &byte, 1);
-    (void)ignored;
-  }
-  errno = savedErrno;
 }
 
 bool startedIgnored(int signal) {
@@ -93,13 +83,30 @@ void addWatchedSignals(sigset_t& set) {
   forEachWatchedSignal([&](int signal) { sigaddset(&set, signal); });
 }
 
+// Async-signal-safe: sets a bit and the flag, and wakes a waiting poll.
+void PosixSignals::recordSignal(int signal) {
+  int savedErrno = errno;
+  pendingSignals.fetch_or(signalBit(signal));
+  if (PosixSignals* watching = watchingSignals.load()) watching->noteArrival();
+  int fd = signalWakeFd.load();
+  if (fd >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(fd, &byte, 1);
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
+
 PosixSignals::~PosixSignals() {
   int ours = wakePipe_.writeEnd();
   signalWakeFd.compare_exchange_strong(ours, -1);
+  PosixSignals* self = this;
+  watchingSignals.compare_exchange_strong(self, nullptr);
 }
 
 void PosixSignals::watch() {
   signalWakeFd.store(wakePipe_.writeEnd());
+  watchingSignals.store(this);
   forEachWatchedSignal([](int signal) { catchUnlessIgnored(signal, recordSignal); });
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);

@@ -15,6 +15,7 @@
 // SIGPIPE, so that writing to a pipe nobody reads any more fails as a write
 // instead of killing the run with its output unwritten, and SIGXFSZ, so that
 // a file at the size limit is a full disk for it.
+// The handler also sets the flag that takeArrived reads.
 #pragma once
 
 #include <csignal>
@@ -52,6 +53,9 @@ class PosixSignals : public Signals {
   void stopProcess() override;
 
  private:
+  // The handler of every watched signal.
+  static void recordSignal(int signal);
+
   PosixWakePipe& wakePipe_;
 };
 

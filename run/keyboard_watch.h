@@ -48,9 +48,10 @@ class KeyboardWatch {
 
   // Takes the recorded events in turn: toggles the echo, holds the program
   // during a pause. Returns the signal that ends the run, or 0. Inline: the
-  // statement check asks before every statement, and mostly nothing waits.
+  // statement check asks before every statement, and mostly nothing waits;
+  // then it reads two flags and calls into neither the host nor the keys.
   int takeEvents() {
-    if (int signal = signals_.take()) return signal;
+    if (int signal = signals_.takeArrived()) return signal;
     return keysWaiting_ ? takeKeys() : 0;
   }
 

@@ -118,7 +118,7 @@ TEST_F(RunEndTest, AnErrorWhileClosingIsReportedAndTheOtherChannelsStillClose) {
     runtime.channels.openOutput(3, "B.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "aaaa");
     runtime.printer.printLine(PrintTarget::channel(3), "bbbb");
-    host.files.faults.diskSpace = 3;  // A.TXT gets 3 of its 6 bytes, B.TXT none
+    host.faultyFiles.faults.diskSpace = 3;  // A.TXT gets 3 of its 6 bytes, B.TXT none
   });
   EXPECT_EQ(status, 61);
   EXPECT_EQ(host.files.contents("/run/A.TXT"), "aaa");
@@ -413,7 +413,7 @@ TEST(TerminalRunEndTest, NoPromptAfterAPoliteKillWhateverFailsInTheClosing) {
   TerminalRun run([](Runtime& runtime, FakeHost& host) {
     runtime.channels.openOutput(2, "OUT.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "lost");
-    host.files.faults.diskSpace = 0;
+    host.faultyFiles.faults.diskSpace = 0;
     host.signals.raise(SIGTERM);
     runtime.statementCheck();
   });

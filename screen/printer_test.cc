@@ -242,7 +242,7 @@ TEST(PrinterChannel, EveryOperationChecksTheTargetBeforeWriting) {
 TEST(PrinterChannel, ARefusedWriteLeavesTheColumnAtTheBytesThatReachedTheChannel) {
   Printing printing;
   printing.printer.printText(kFile, Text(std::string(100, 'x')));
-  printing.host.files.faults.write = {HostStatus::AccessDenied, 0};
+  printing.host.faultyFiles.faults.write = {HostStatus::AccessDenied, 0};
   EXPECT_EQ(raisedError([&] { printing.printer.printText(kFile, Text(std::string(500, 'y'))); }),
             75);
   EXPECT_EQ(printing.column(kFile), 512 % 256);

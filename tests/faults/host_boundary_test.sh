@@ -179,6 +179,49 @@ case_unreadable_directory() {
     fail "an area reached by its exact names is missing from the area file"
 }
 
+# A working directory whose parent can be entered but not listed, the host
+# names in lower case (a home directory of mode 711): every name in or below
+# the working directory, relative or absolute with its DOS form as the start,
+# is found from it, with C: the host's root and with C: mapped above it.
+case_working_directory_below_a_shut_one() {
+  local prefix="" shut_mode=311
+  if ((EUID == 0)); then
+    prefix=$(as_nobody)
+    [[ -n $prefix ]] || skip "root cannot run as the user nobody here"
+    $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
+    shut_mode=711
+  fi
+  local top=$scratch/srv/x home=$scratch/srv/x/home711
+  local bbs=$home/bbs
+  mkdir -p "$bbs/area"
+  crlf "A.ZIP  A file" >"$bbs/area/files.bbs"
+  chmod 755 "$scratch" "$scratch/srv" "$top"
+  [[ -z $prefix ]] || chown -R nobody "$bbs"
+  local mapping current listing
+  for mapping in "" "KELPOD3_DRIVE_C=$top"; do
+    current=$bbs
+    [[ -z $mapping ]] || current=${bbs#"$top"}
+    current=C:$(tr '/a-z' '\\A-Z' <<<"$current")
+    area GOOD "An area below the working directory" "$current\\AREA\\" >"$bbs/areas.bbs"
+    for listing in 'AREAS.BBS' '.\AREAS.BBS' "$current\\AREAS.BBS"; do
+      rm -f "$bbs/AREA.OUT" "$bbs/REQ.OUT" "$bbs/KELPOD3.LOG"
+      crlf "$listing" AREA.OUT REQ.OUT >"$bbs/KELPOD3.CFG"
+      [[ -z $prefix ]] || chown nobody "$bbs/KELPOD3.CFG"
+      chmod "$shut_mode" "$home"
+      run_status=0
+      (cd "$bbs" && exec env -i PATH="$PATH" $mapping $prefix timeout -k 1 10 "$kelpod3") \
+        >"$scratch/stdout" 2>"$scratch/stderr" || run_status=$?
+      chmod 755 "$home"
+      ((run_status == 0)) ||
+        fail "${mapping:-C: unmapped}, listing $listing: status $run_status: $(cat "$scratch/stderr")"
+      grep -aq 'FileArea GOOD' "$bbs/AREA.OUT" ||
+        fail "${mapping:-C: unmapped}, listing $listing: the area is missing from the area file: $(cat "$bbs/KELPOD3.LOG")"
+      [[ ! -s $bbs/KELPOD3.LOG ]] ||
+        fail "${mapping:-C: unmapped}, listing $listing: $(cat "$bbs/KELPOD3.LOG")"
+    done
+  done
+}
+
 # ---- 9. The notes show control bytes escaped.
 
 case_notes_escape_control_bytes() {

@@ -336,22 +336,33 @@ case_file_size_limit() {
   done
 }
 
-# ---- 3. A thread that cannot start on a terminal: the terminal is put back.
+# ---- 3. The threads of a terminal run: stacks of the program's own size, so
+# that the run fits in about the address space of a redirected one; a thread
+# that cannot start ends the run with 255, the terminal put back.
+
+# terminal_run_within KIB: a run of the example listing on a terminal with
+# KIB KiB of address space; its status in status.
+terminal_run_within() {
+  new_run
+  start_run 80 25 C.UTF-8 prlimit --as=$(($1 * 1024)) "$kelpod3"
+  wait_until 10 "end of the run" run_ended
+  wait_until_or_not 2 raw_output_complete || true
+  status=$(exit_status)
+  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
+    fail "$1 KiB: status $status, terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
+}
 
 case_thread_limit_on_terminal() {
   command -v tmux >/dev/null 2>&1 || skip "needs tmux"
   skip_sanitizer_build
-  new_run
-  # 12000 KiB of address space leave no room for a thread's stack of the
-  # usual size.
-  start_run 80 25 C.UTF-8 prlimit --as=$((12000 * 1024)) "$kelpod3"
-  wait_until 10 "end of the run" run_ended
-  wait_until_or_not 2 raw_output_complete || true
   local status
-  status=$(exit_status)
-  cmp -s "$run_dir/stty.before" "$run_dir/stty.after" ||
-    fail "status $status, terminal modes changed: $(cat "$run_dir/stty.before") -> $(cat "$run_dir/stty.after")"
-  [[ $status == 0 || $status == 255 ]] || fail "status $status, expected 0 or 255: $(head -c 300 "$run_dir/stderr")"
+  # Threads with stacks as large as the process's own (8 MiB) did not fit.
+  terminal_run_within 12000
+  [[ $status == 0 ]] || fail "12000 KiB: status $status, expected 0: $(head -c 300 "$run_dir/stderr")"
+  expect_terminal_restored C.UTF-8
+  # Little more than a redirected run needs: a thread may be refused.
+  terminal_run_within 6500
+  [[ $status == 0 || $status == 255 ]] || fail "6500 KiB: status $status, expected 0 or 255: $(head -c 300 "$run_dir/stderr")"
   if [[ $status == 255 ]]; then
     grep -aq "KELPOD3 cannot" "$run_dir/stderr" || screen | grep -q "KELPOD3 cannot" ||
       fail "status 255 without the message of an internal failure"
