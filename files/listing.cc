@@ -54,6 +54,9 @@ const std::string* Listing::find(std::string_view component) const {
 void Listing::index() {
   if (!index_.empty() || names_.empty()) return;
   index_.reserve(names_.size());
+  std::size_t nameBytes = 0;
+  for (const std::string& name : names_) nameBytes += name.size();
+  keys_.reserve(nameBytes);
   for (std::uint32_t name = 0; name < names_.size(); ++name) {
     addKey(name, false);
     if (hasLongBase(names_[name])) addKey(name, true);
@@ -76,7 +79,8 @@ void Listing::addKey(std::uint32_t name, bool dos) {
   if (dos) {
     appendDosForm(keys_, names_[name]);
   } else {
-    for (const char c : names_[name]) keys_ += upperCase(c);
+    keys_ += names_[name];
+    for (std::size_t at = offset; at < keys_.size(); ++at) keys_[at] = upperCase(keys_[at]);
   }
   const auto length = static_cast<std::uint32_t>(keys_.size() - offset);
   index_.push_back(Key{prefixOf(std::string_view(keys_).substr(offset, length)),
