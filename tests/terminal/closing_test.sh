@@ -45,9 +45,9 @@ case_polite_kill_with_a_stalled_area_file() {
   for signal in TERM HUP USR1; do
     new_run
     mkfifo "$run_dir/drive/AREAS.OUT"
-    sleep 3600 <>"$run_dir/drive/AREAS.OUT" >/dev/null 2>&1 &
-    leftover_pids+=($!)
-    # Fills the FIFO's buffer, whatever its size.
+    # This shell holds the FIFO open as its reader that never reads, from
+    # before the buffer is filled (whatever its size) until the run is over.
+    exec 9<>"$run_dir/drive/AREAS.OUT"
     dd if=/dev/zero of="$run_dir/drive/AREAS.OUT" bs=4096 count=64 oflag=nonblock 2>/dev/null || true
     numbered_areas 1 2 >"$run_dir/drive/LISTING.BBS"
     start_run 80 25 "$utf8"
@@ -58,7 +58,7 @@ case_polite_kill_with_a_stalled_area_file() {
     kill -"$signal" "$(cat "$run_dir/pid")"
     expect_end_by "$signal"
     screen | grep -qE "$device_error" || fail "no report of 57 after SIG$signal"
-    kill "${leftover_pids[-1]}"
+    exec 9<&-
   done
 }
 
