@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/handle_cache.h"
 #include "files/listing.h"
@@ -57,6 +58,9 @@ class DirectoryCache {
 
   HandleCache& handles_;
   std::map<std::string, Directory, std::less<>> directories_;
+  // The directory found last: the areas of a listing mostly lie side by side
+  // in one directory, which is then found again with one comparison.
+  std::pair<const std::string, Directory>* lastFound_ = nullptr;
   std::size_t listedBytes_ = 0;
 };
 

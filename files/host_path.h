@@ -114,6 +114,7 @@ class HostPathMap {
   // Null when a directory is missing.
   Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
   std::optional<Place> placeOf(std::string_view fullName);
+  std::optional<Place> placeBelowLastAbove(std::string_view fullName);
   const Listing* listingOf(Directory& directory);
   // The listing of the directory `below` (empty: `directory` itself), or
   // nullopt with the reason in walkFailure_; `unverified`: that directory
@@ -147,6 +148,10 @@ class HostPathMap {
   std::size_t workingDepth_ = 0;
   // Room for the components and directory key of a name, kept between calls.
   std::vector<std::string_view> parts_;
+  // The directory above the holder of the name placed last, and that name's
+  // text up to the holder: the next file list mostly lies there as well.
+  Directory* lastAbove_ = nullptr;
+  std::string lastAboveText_;
   std::string key_;
   std::string belowRoom_;   // the path of a file below a remembered directory
   std::string anchorRoom_;  // a path composed for an anchor
