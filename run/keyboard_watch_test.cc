@@ -183,6 +183,7 @@ TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
 }
 
 TEST_F(KeyboardWatchTest, SignalsEndTheRunAtTheNextStatement) {
+  ASSERT_TRUE(watch.start());
   host.signals.raise(SIGINT);
   EXPECT_EQ(watch.takeEvents(), SIGINT);
   EXPECT_EQ(watch.takeEvents(), 0);
