@@ -211,7 +211,8 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
     Runtime runtime(tty);
     int status = 0;
     const ThreadHandle run =
-        tty.clock.startThread([&] { status = runToEnd(runtime, [&] { fail(runtime, 53); }); })
+        tty.clock
+            .startProgramThread([&] { status = runToEnd(runtime, [&] { fail(runtime, 53); }); })
             .value;
     tty.clock.settle();
     tty.clock.advance(10'000'000);
@@ -389,7 +390,7 @@ struct TerminalHost : FakeHost {
 struct TerminalRun {
   explicit TerminalRun(std::function<void(Runtime&, FakeHost&)> program)
       : thread(host.clock
-                   .startThread([this, program = std::move(program)] {
+                   .startProgramThread([this, program = std::move(program)] {
                      status = runToEnd(runtime, [&] { program(runtime, host); });
                    })
                    .value) {}
