@@ -141,11 +141,11 @@ TEST_F(RunEndTest, BreakWritesItsMarkAtTheCursor) {
 TEST_F(RunEndTest, PoliteKillsEndLikeABreakWithTheirOwnStatus) {
   for (auto [signal, expected] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     host.terminal.clearOutput();
-    EXPECT_EQ(end([&](Runtime& runtime) {
+    EXPECT_EQ(end([&, raised = signal](Runtime& runtime) {
                 runtime.channels.openOutput(2, "OUT.TXT");
                 runtime.printer.printLine(PrintTarget::channel(2), "kept");
                 runtime.markScanBegun();
-                host.signals.raise(signal);
+                host.signals.raise(raised);
                 runtime.statementCheck();
               }),
               expected);
