@@ -83,6 +83,7 @@ HostResult<ThreadHandle> FakeClock::start(std::function<void()> body, bool besid
   if (threadStart.strikes()) return {threadStart.status};
   const ThreadHandle handle = nextThread_++;
   ++running_;
+  threads_[handle].starter = FakeThreadRules::callingThread();
   threads_[handle].thread = std::thread([this, handle, besideTheProgram, body = std::move(body)] {
     if (besideTheProgram) {
       FakeThreadRules::runBesideTheProgram(body);
@@ -94,9 +95,18 @@ HostResult<ThreadHandle> FakeClock::start(std::function<void()> body, bool besid
   return {HostStatus::Ok, handle};
 }
 
+// A thread is joined once, by the thread that started it.
 void FakeClock::joinThread(ThreadHandle thread) {
   std::unique_lock lock(mutex_);
-  Thread& joined = threads_.at(thread);
+  const auto found = threads_.find(thread);
+  if (found == threads_.end()) {
+    FakeThreadRules::broken("Clock::joinThread of a thread joined already or never started",
+                            "each started thread joined once");
+  }
+  Thread& joined = found->second;
+  if (joined.starter != FakeThreadRules::callingThread()) {
+    FakeThreadRules::broken("Clock::joinThread", "the thread that started it");
+  }
   if (!joined.finished) {
     Waiter waiter;
     joined.joiner = &waiter;

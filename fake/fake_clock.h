@@ -66,6 +66,7 @@ class FakeClock : public Clock {
   };
   struct Thread {
     std::thread thread;
+    std::uint64_t starter = 0;  // FakeThreadRules::callingThread of the start
     bool finished = false;
     Waiter* joiner = nullptr;
   };

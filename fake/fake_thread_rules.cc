@@ -46,6 +46,10 @@ void FakeThreadRules::runBesideTheProgram(const std::function<void()>& body) {
   liveThreads.erase(thread);
 }
 
+std::uint64_t FakeThreadRules::callingThread() {
+  return currentThread;
+}
+
 void FakeThreadRules::onProgramThread(const char* call) const {
   if (currentThread != 0) broken(call, "the program's thread");
 }

@@ -22,6 +22,11 @@ class FakeThreadRules {
 
   // Runs `body` on the calling thread as a thread beside the program.
   static void runBesideTheProgram(const std::function<void()>& body);
+  // Which thread calls: one number for each thread beside the program, 0 for
+  // the program's.
+  static std::uint64_t callingThread();
+  // Ends the test: `call` came from a thread that `allowed` does not name.
+  [[noreturn]] static void broken(const char* call, const char* allowed);
 
   // `call` may come from the program's thread only.
   void onProgramThread(const char* call) const;
@@ -31,8 +36,6 @@ class FakeThreadRules {
   void offKeyboardThread(const char* call) const;
 
  private:
-  [[noreturn]] static void broken(const char* call, const char* allowed);
-
   mutable std::mutex mutex_;
   std::uint64_t owners_[2] = {0, 0};  // the thread of each duty; 0 for none
 };

@@ -34,7 +34,7 @@ void whileADutyThreadLives(FakeHost& host, const std::function<void()>& first,
   host.clock.joinThread(thread);
 }
 
-// Every rule of host/terminal.h and host/signals.h, each kept: the program's
+// Every rule of host/terminal.h, host/signals.h and host/clock.h, each kept: the program's
 // thread makes the program's calls and may read standard input while no
 // keyboard thread does, one thread beside it reads keys, another follows the
 // stops and draws, and any thread asks whether a signal is pending or wakes
@@ -145,6 +145,18 @@ TEST(FakeThreadRulesDeathTest, ACallFromAThreadItsContractDoesNotAllowEndsTheTes
          whileADutyThreadLives(
              host, [&] { host.signals.takeStop(); },
              [&] { beside(host, [&] { host.signals.takeStop(); }); });
+       }},
+      {"Clock::joinThread called from a thread beside the program; its contract allows the "
+       "thread that started it",
+       [](FakeHost& host) {
+         const ThreadHandle started = host.clock.startThread([] {}).value;
+         beside(host, [&] { host.clock.joinThread(started); });
+       }},
+      {"Clock::joinThread of a thread joined already",
+       [](FakeHost& host) {
+         const ThreadHandle started = host.clock.startThread([] {}).value;
+         host.clock.joinThread(started);
+         host.clock.joinThread(started);
        }},
   };
   for (const Case& c : cases) {
