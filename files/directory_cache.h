@@ -34,6 +34,11 @@ struct Directory {
 class DirectoryCache {
  public:
   explicit DirectoryCache(HandleCache& handles) : handles_(handles) {}
+  // The handle slots go with the directories: every handle is given back
+  // first.
+  ~DirectoryCache() { handles_.releaseAll(); }
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   // The remembered directory of `key`, or null.
   Directory* find(const std::string& key);
