@@ -19,6 +19,7 @@
 
 #include "fake/fake_clock.h"
 #include "fake/fake_signals.h"
+#include "fake/fake_thread_rules.h"
 #include "host/terminal.h"
 
 namespace kelpod3 {
@@ -50,6 +51,9 @@ class FakeTerminal : public Terminal {
   // From now on every write to standard output fails with `status` and
   // takes nothing (NoSpace, say); Ok ends the fault.
   void failOutput(HostStatus status);
+  // The same for standard error: its writes fail with `status`, take nothing
+  // and keep nothing; Ok ends the fault.
+  void failErrorOutput(HostStatus status);
   // Standard output stalls: it takes nothing, and its writes wait.
   void stallOutput();
 
@@ -78,6 +82,7 @@ class FakeTerminal : public Terminal {
 
   FakeClock& clock_;
   FakeSignals& signals_;
+  FakeThreadRules rules_;
   const std::unique_ptr<Wakeup> keyWake_;
   mutable std::mutex mutex_;
   bool inputTerminal_ = false;
@@ -89,6 +94,7 @@ class FakeTerminal : public Terminal {
   std::string errorOutput_;
   int outputWrites_ = 0;
   HostStatus outputFault_ = HostStatus::Ok;
+  HostStatus errorOutputFault_ = HostStatus::Ok;
   bool outputStalled_ = false;
   int keyModeEntries_ = 0;
   int keyModeRestores_ = 0;

@@ -127,9 +127,9 @@ TEST_F(RunEndTest, AnErrorWhileClosingIsReportedAndTheOtherChannelsStillClose) {
 }
 
 TEST_F(RunEndTest, BreakWritesItsMarkAtTheCursor) {
-  host.signals.raise(SIGINT);
-  int status = end([](Runtime& runtime) {
+  int status = end([this](Runtime& runtime) {
     runtime.printer.printText(PrintTarget::console(), "area");
+    host.signals.raise(SIGINT);
     runtime.statementCheck();
     ADD_FAILURE() << "the break should end the run";
   });
@@ -141,11 +141,11 @@ TEST_F(RunEndTest, BreakWritesItsMarkAtTheCursor) {
 TEST_F(RunEndTest, PoliteKillsEndLikeABreakWithTheirOwnStatus) {
   for (auto [signal, expected] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     host.terminal.clearOutput();
-    host.signals.raise(signal);
-    EXPECT_EQ(end([](Runtime& runtime) {
+    EXPECT_EQ(end([&, raised = signal](Runtime& runtime) {
                 runtime.channels.openOutput(2, "OUT.TXT");
                 runtime.printer.printLine(PrintTarget::channel(2), "kept");
                 runtime.markScanBegun();
+                host.signals.raise(raised);
                 runtime.statementCheck();
               }),
               expected);
@@ -178,9 +178,9 @@ TEST_F(RunEndTest, NotesAreWrittenOnStandardErrorAtTheEnd) {
   for (int signal : {0, SIGTERM}) {
     SCOPED_TRACE(signal);
     host.terminal.clearOutput();
-    if (signal != 0) host.signals.raise(signal);
-    end([](Runtime& runtime) {
+    end([&](Runtime& runtime) {
       runtime.notes.add("a later note");
+      if (signal != 0) host.signals.raise(signal);
       runtime.statementCheck();
     });
     EXPECT_EQ(host.terminal.errorOutput(), expected);
@@ -211,7 +211,8 @@ TEST_F(RunEndTest, PromptWaitsForOneKeyOnlyWhenBothStreamsAreTerminals) {
     Runtime runtime(tty);
     int status = 0;
     const ThreadHandle run =
-        tty.clock.startThread([&] { status = runToEnd(runtime, [&] { fail(runtime, 53); }); })
+        tty.clock
+            .startProgramThread([&] { status = runToEnd(runtime, [&] { fail(runtime, 53); }); })
             .value;
     tty.clock.settle();
     tty.clock.advance(10'000'000);
@@ -284,12 +285,13 @@ TEST_F(RunEndTest, AStalledStreamEndsByThePendingSignal) {
     runtime.channels.openOutput(2, "OUT.TXT");
     runtime.printer.printLine(PrintTarget::channel(2), "kept");
     runtime.channels.openInput(1, "LISTING");
+    host.signals.raise(SIGHUP);
     host.signals.raise(SIGTERM);
     host.signals.raise(SIGHUP);
     runtime.channels.readLine(1);
   });
-  EXPECT_EQ(status, signalStatus(SIGTERM));
-  EXPECT_EQ(host.signals.endedBy(), SIGTERM) << "the first of two signals";
+  EXPECT_EQ(status, signalStatus(SIGHUP));
+  EXPECT_EQ(host.signals.endedBy(), SIGHUP) << "the first signal to arrive";
   EXPECT_EQ(host.files.contents("/run/OUT.TXT"), "kept\r\n");
   EXPECT_EQ(host.terminal.output(), "*Break*") << "no report of an end of the data";
   EXPECT_EQ(host.files.openHandleCount(), 0);
@@ -388,7 +390,7 @@ struct TerminalHost : FakeHost {
 struct TerminalRun {
   explicit TerminalRun(std::function<void(Runtime&, FakeHost&)> program)
       : thread(host.clock
-                   .startThread([this, program = std::move(program)] {
+                   .startProgramThread([this, program = std::move(program)] {
                      status = runToEnd(runtime, [&] { program(runtime, host); });
                    })
                    .value) {}
