@@ -30,10 +30,17 @@ namespace {
 
 constexpr std::size_t kMaxFullName = 129;
 
+// C:'s current directory is the working directory's DOS form as it stands:
+// the last two break the rules of a name.
 const char* const kWorkingDirectories[] = {
-    "/", "/BBS", "/home/sysop/bbs", "/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh",
+    "/",
+    "/BBS",
+    "/home/sysop/bbs",
+    "/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh",
     ("/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/"
-     "abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh")};
+     "abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh"),
+    "/srv/bbs.files.d",
+    "/srv/filebase-of-the-board"};
 
 bool forbidden(unsigned char c) {
   return c < 32 || c >= 127 ||
@@ -78,6 +85,13 @@ const char* brokenRule(const std::string& part) {
     if (c >= 'a' && c <= 'z') return "a full name is in upper case";
   }
   return nullptr;
+}
+
+bool keepsTheRules(std::string_view path) {
+  for (const std::string& part : components(path.substr(1))) {
+    if (brokenRule(part)) return false;
+  }
+  return true;
 }
 
 // The DOS rules that every resolved file name keeps, below C:'s current
@@ -147,6 +161,23 @@ HostPath walk(Host& host, const Drives& drives, std::string_view fullName,
 bool operator==(const HostPath& left, const HostPath& right) {
   return left.kind == right.kind &&
          (left.kind == HostPathKind::NoDirectory || left.path == right.path);
+}
+
+// A full name given again resolves to itself. Where C:'s current directory
+// breaks the rules of a name, a name that spells it out is held to the rules
+// as given: refused (64), or resolved to a name of the same host file.
+void checkResolvesToItself(const std::string& fullName, const Drives& drives, HostPathMap& paths) {
+  const std::string_view path = std::string_view(fullName).substr(2);
+  const bool spellsARuleBreaker = currentDirectoryLength(drives, fullName[0], path) > 0 &&
+                                  !keepsTheRules(drives.currentDirectory('C'));
+  try {
+    const std::string again = resolveName(fullName, drives).fullName;
+    require(
+        again == fullName || (spellsARuleBreaker && paths.lookUp(again) == paths.lookUp(fullName)),
+        "a full name resolves to itself");
+  } catch (const RunError& error) {
+    require(spellsARuleBreaker && error.number == 64, "a full name resolves to itself");
+  }
 }
 
 // Whether an input open of the name agrees with the walk: a file the mapping
@@ -299,8 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     checkFullName(resolved.fullName, drives);
-    require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
-            "a full name resolves to itself");
+    checkResolvesToItself(resolved.fullName, drives, paths);
     bool unlisted = false;
     const HostPath walked = walk(host, drives, resolved.fullName, workingDirectory, unlisted);
     require(paths.lookUp(resolved.fullName) == walked, "the mapping finds what the walk finds");

@@ -172,6 +172,8 @@ int runToEnd(Runtime& runtime, const std::function<void()>& program,
   facts.scanBegun = runtime.scanBegun();
   facts.screenDrawn = !runtime.console.redirected();
   facts.interactive = KeyboardWatch::interactive(runtime.host);
+  // decideEnd is asked again as the closing finds out more: each time for
+  // the parts of the outcome that come next.
   EndOutcome outcome = decideEnd(facts);
   if (noteEnd && outcome.programNotes) noteEnd(facts.end);
   reportEnd(runtime, facts.end, outcome.failureNote);
