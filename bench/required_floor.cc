@@ -163,9 +163,9 @@ enum Stops : unsigned char { kLineStop = 1, kBareStop = 2, kQuotedStop = 4 };
 struct StopTable {
   unsigned char of[256];
   constexpr StopTable() : of() {
-    of['\r'] = of['\n'] = kLineStop | kBareStop;
-    of[','] = kBareStop;
-    of['"'] = kQuotedStop;
+    of[std::size_t{'\r'}] = of[std::size_t{'\n'}] = kLineStop | kBareStop;
+    of[std::size_t{','}] = kBareStop;
+    of[std::size_t{'"'}] = kQuotedStop;
     of[0] = of[static_cast<unsigned char>(kEndOfFileByte)] = kLineStop | kBareStop | kQuotedStop;
   }
 };

@@ -18,9 +18,9 @@
 # INSTRUCTIONS_AREAS areas (perf stat where the machine has counters, else
 # callgrind), and prints the verdict of every target ("met" or "not met"),
 # judged only on medians of at least 5 rounds. The machine's load is printed
-# with every table. Each tree is removed once measured (KEEP_TREES=1 keeps
-# them for the next run), and the script says at the end what stays in
-# BENCH_DIR.
+# with every table. Each tree is removed once measured and the outputs at
+# the end (KEEP_TREES=1 keeps both for the next run), and the script says at
+# the end what stays in BENCH_DIR.
 #
 # Settings (environment): BENCH_DIR (default ${TMPDIR:-/tmp}/kelpod3-bench-UID),
 # RUNS (default 5), SEED (default 1), SHAPES (default "exact lowerparents
@@ -439,10 +439,12 @@ measure() {
   done_with "$tree"
 }
 
-# What the run leaves in BENCH_DIR.
+# What the run leaves in BENCH_DIR: the build, and with KEEP_TREES=1 the
+# trees and the outputs of the last runs as well.
 tidy_up() {
-  say "Left in $bench_dir: $(du -sh "$bench_dir" | cut -f1) (the build and the outputs of the" \
-    "last runs$([[ $keep_trees == 1 ]] && echo ', and the trees')); rm -rf $bench_dir frees it."
+  [[ $keep_trees == 1 ]] || rm -rf "$bench_dir"/work-* "$bench_dir"/reference-*
+  say "Left in $bench_dir: $(du -sh "$bench_dir" | cut -f1) (the build$([[ $keep_trees == 1 ]] &&
+    echo ', the trees and the outputs of the last runs')); rm -rf $bench_dir frees it."
 }
 
 announce
