@@ -87,8 +87,10 @@ announce() {
   [[ $use_strace != 1 ]] || total_seconds=$((total_seconds * 13 / 10))
   local disk_kb=$largest_kb
   [[ $keep_trees != 1 ]] || disk_kb=$total_kb
+  local minutes=$(((total_seconds + 59) / 60)) unit=minutes
+  ((minutes != 1)) || unit=minute
   say "Benchmark of ${sizes[*]} areas, shapes ${shapes[*]}, $runs rounds: about" \
-    "$(((total_seconds + 59) / 60)) minutes on an idle machine after the build, and up to" \
+    "$minutes $unit on an idle machine after the build (a minute or two), and up to" \
     "$(((disk_kb + 1023) / 1024)) MB of disk for the trees in $bench_dir" \
     "($(df -h --output=avail "$bench_dir" | tail -1 | tr -d ' ') free there)."
   if [[ $keep_trees == 1 ]]; then

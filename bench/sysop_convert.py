@@ -104,21 +104,18 @@ class Console:
 def convert(console):
     with open(host_path(b"KELPOD3.CFG"), "rb") as config:
         paths = config.read().split(b"\r\n")[:3]
-    with open(host_path(paths[0]), "rb") as listing_file:
-        lines = listing_file.read().split(b"\x1a")[0].split(b"\r\n")
+    listing_file = open(host_path(paths[0]), "rb")
+    lines = (raw.rstrip(b"\r\n") for raw in listing_file)
     area_file = open(host_path(paths[1]), "wb")
     request_file = open(host_path(paths[2]), "wb")
     log = open(host_path(b"KELPOD3.LOG"), "wb")
     count = 0
-    i = 0
-    while i < len(lines):
-        item = lines[i].strip(b" ")
-        i += 1
+    for line in lines:
+        item = line.strip(b" ")
         if b"FileDiv" in item:
             area_file.write(item + b"\r\n \r\n")
         elif item.startswith(b"FileArea") and not item[9:].startswith(EXCLUDED):
-            block = lines[i:i + 4]
-            i += 4
+            block = [next(lines) for _ in range(4)]
             area_path = block[2][block[2].index(b":\\", 8) - 1:]
             directory = host_directory(*split(area_path))
             if directory is None:
@@ -140,7 +137,7 @@ def convert(console):
                 console.tab(78)
                 console.text(b" ")
                 count += 1
-    for output in (area_file, request_file, log):
+    for output in (listing_file, area_file, request_file, log):
         output.close()
     return count
 

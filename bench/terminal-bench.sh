@@ -11,15 +11,20 @@
 # and log and showed the same count line, and prints the median wall times,
 # their ratio (target: at most 1.2) and how many bytes the terminal received.
 #
-# Settings (environment): BENCH_DIR (default /tmp/kelpod3-terminal-bench),
-# ROUNDS (default 5), SEED (default 1).
+# The tree takes about 850 MB of disk at 100,000 areas (85 MB at 10,000) and
+# is removed at the end unless KEEP_TREES=1; the script says what it leaves.
+#
+# Settings (environment): BENCH_DIR (default ${TMPDIR:-/tmp}/kelpod3-bench-UID,
+# shared with run-bench.sh), ROUNDS (default 5), SEED (default 1), KEEP_TREES
+# (default 0).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 areas=${1:-100000}
 rounds=${ROUNDS:-5}
 seed=${SEED:-1}
-bench_dir=${BENCH_DIR:-/tmp/kelpod3-terminal-bench}
+bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}/kelpod3-bench-$(id -u)}
+keep_trees=${KEEP_TREES:-0}
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
 build=$bench_dir/build
@@ -31,6 +36,8 @@ say() { printf '%s\n' "$*" >&2; }
 source "$repo/tests/terminal/terminal_lib.sh"
 require_tmux
 
+say "Terminal benchmark of $areas areas, $rounds rounds: about $((areas * 85 / 10000000 + 1)) MB" \
+  "of disk for the tree in $bench_dir, removed at the end unless KEEP_TREES=1."
 say "Building (Release) in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELPOD3_BENCH=ON \
   >"$bench_dir/cmake.log" 2>&1 || { cat "$bench_dir/cmake.log" >&2; exit 1; }
@@ -112,4 +119,6 @@ echo "$areas areas, $rounds rounds, median wall time:"
 printf '  on the terminal:        %8.4f s (terminal received %d bytes)\n' "$terminal" "$terminal_bytes"
 printf '  redirected to a file:   %8.4f s\n' "$file"
 awk -v t="$terminal" -v f="$file" -v goal="$target_ratio" \
-  'BEGIN { r = t / f; printf "  ratio: %.3f (at most %.1f): %s\n", r, goal, r <= goal ? "met" : "NOT MET" }'
+  'BEGIN { r = t / f; printf "  ratio: %.3f (at most %.1f): %s\n", r, goal, r <= goal ? "met" : "not met" }'
+[[ $keep_trees == 1 ]] || rm -rf "$tree"
+say "Left in $bench_dir: $(du -sh "$bench_dir" | cut -f1); rm -rf $bench_dir frees it."

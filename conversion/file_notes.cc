@@ -72,6 +72,11 @@ std::string shellWord(const std::string& path) {
 
 // "(C:\BBS\AREAS.BBS, host path /bbs/AREAS.BBS)", as far as the open came.
 std::string attemptText(const OpenAttempt& attempt) {
+  if (!attempt.longCurrentDirectory.empty()) {
+    return "(a valid name, but the current directory " + attempt.longCurrentDirectory +
+           " in front of it makes it longer than 129 characters: KELPOD3_DRIVE_C set to a "
+           "directory above the working directory shortens it)";
+  }
   if (attempt.fullName.empty()) return "(no valid DOS name)";
   if (attempt.hostPath.empty()) return "(" + attempt.fullName + ", no host path)";
   return "(" + attempt.fullName + ", host path " + attempt.hostPath + ")";

@@ -59,24 +59,37 @@ int convert(kelpod3::Host& host) {
   }
 }
 
+// The usage, the version or a refused command line, on a host made for the
+// answer.
+int answer(const kelpod3::CommandLine& commandLine) {
+  kelpod3::PosixHost host;
+  if (commandLine.action == kelpod3::CommandLine::Action::UsageError) {
+    writeError(host, commandLine.text);
+    return kelpod3::kUsageErrorStatus;
+  }
+  return writeAnswer(host, commandLine.text);
+}
+
+// The conversion on the real host. Not inlined into main, so that main's own
+// frame stays small: the host and the run are made in frames below the
+// guard's.
+[[gnu::noinline]] int convertOnTheRealHost() {
+  kelpod3::PosixHost host;
+  return convert(host);
+}
+
 }  // namespace
 
+// The command line is read before anything else is made. For a conversion
+// the guard against a stack that runs out comes next, before the host: from
+// then on every frame of the run, the host's making and the first calls into
+// the shared libraries (whose symbols the dynamic linker resolves on the
+// calling stack) among them, lies below the guarded top. An answer installs
+// no handler.
 int main(int argc, char* argv[]) {
-  kelpod3::PosixHost host;
   const kelpod3::CommandLine commandLine = kelpod3::readCommandLine(
       std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0));
-  switch (commandLine.action) {
-    case kelpod3::CommandLine::Action::Run:
-      // Before convert, whose frame holds the whole run and may itself meet
-      // the stack's limit.
-      host.guardStack();
-      return convert(host);
-    case kelpod3::CommandLine::Action::Help:
-    case kelpod3::CommandLine::Action::Version:
-      return writeAnswer(host, commandLine.text);
-    case kelpod3::CommandLine::Action::UsageError:
-      break;
-  }
-  writeError(host, commandLine.text);
-  return kelpod3::kUsageErrorStatus;
+  if (commandLine.action != kelpod3::CommandLine::Action::Run) return answer(commandLine);
+  kelpod3::PosixHost::guardStack();
+  return convertOnTheRealHost();
 }

@@ -2,9 +2,9 @@
 // are exact "/"-separated paths (no case folding) resolved as a kernel does
 // (links, "." and ".."), relative ones from the current directory. It logs
 // what its calls cost (see CallLog); faults are injected by a
-// FaultInjectingFileSystem over it. Directory
-// handles hold the canonical path their directory had at the open; file and
-// directory handles together stay within `maxHandles`. A stalled stream's
+// FaultInjectingFileSystem over it. Directory handles hold the canonical
+// path their directory had at the open; file and directory handles together
+// stay within `maxHandles`. A stalled stream's
 // wait ends as FakeSignals::stalledWaitEnd says. Every method is safe to call
 // from several threads.
 #pragma once

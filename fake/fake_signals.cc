@@ -1,14 +1,23 @@
 #include "fake/fake_signals.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kelpod3 {
 
+// Before watch the signal's default action ends the process; a repeat of a
+// pending signal merges with it.
 void FakeSignals::raise(int signal) {
   std::vector<std::function<void()>> listeners;
   {
     std::lock_guard lock(mutex_);
-    pending_.push_back(signal);
+    if (!watched_) {
+      endedBy_ = signal;
+      return;
+    }
+    if (std::find(pending_.begin(), pending_.end(), signal) == pending_.end()) {
+      pending_.push_back(signal);
+    }
     listeners = raiseListeners_;
   }
   noteArrival();
@@ -93,8 +102,8 @@ StopEvent FakeSignals::takeStop() {
 
 void FakeSignals::stopProcess() {
   std::lock_guard lock(mutex_);
-  if (!std::exchange(stopPending_, false)) return;
-  ++processStops_;
+  continuePending_ = false;
+  if (std::exchange(stopPending_, false)) ++processStops_;
 }
 
 }  // namespace kelpod3

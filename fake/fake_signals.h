@@ -1,8 +1,11 @@
-// FakeSignals: the break and termination signals of the fake host, queued by
-// the test and handed out oldest first. A raised signal also ends a key wait
-// of the terminal, as a real one does (the terminal asks for it with
-// onRaise). endBy records the signal the run ended by and returns. Every
-// method is safe to call from several threads.
+// FakeSignals: the break and termination signals of the fake host, raised by
+// the test and handed out in the order they arrived, a repeat of a pending
+// one merged with it, as the real host does. A signal raised before watch
+// ends the fake process as its default action would: it is recorded as the
+// one the process ended by, and nothing is pending. A raised signal also
+// ends a key wait of the terminal, as a real one does (the terminal asks for
+// it with onRaise). endBy records the signal the run ended by and returns.
+// Every method is safe to call from several threads.
 #pragma once
 
 #include <deque>
@@ -21,7 +24,7 @@ class FakeSignals : public Signals {
   bool watched() const;
   // Runs after each raise, outside the signals' lock.
   void onRaise(std::function<void()> listener);
-  // The signal of the last endBy, or 0.
+  // The signal of the last endBy, or of a raise before watch; 0 when none.
   int endedBy() const;
   // A stop asked for from outside (SIGTSTP) and a continue (SIGCONT): of the
   // two the later one is pending, as the kernel keeps them. stopProcess

@@ -114,6 +114,7 @@ HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t 
 HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::size_t size,
                                                        StreamWait&) {
   std::lock_guard lock(mutex_);
+  if (errorOutputFault_ != HostStatus::Ok) return {errorOutputFault_, 0};
   errorOutput_.append(data, size);
   return {HostStatus::Ok, size};
 }
@@ -121,6 +122,11 @@ HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::si
 void FakeTerminal::failOutput(HostStatus status) {
   std::lock_guard lock(mutex_);
   outputFault_ = status;
+}
+
+void FakeTerminal::failErrorOutput(HostStatus status) {
+  std::lock_guard lock(mutex_);
+  errorOutputFault_ = status;
 }
 
 void FakeTerminal::stallOutput() {

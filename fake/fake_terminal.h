@@ -50,6 +50,9 @@ class FakeTerminal : public Terminal {
   // From now on every write to standard output fails with `status` and
   // takes nothing (NoSpace, say); Ok ends the fault.
   void failOutput(HostStatus status);
+  // The same for standard error: its writes fail with `status`, take nothing
+  // and keep nothing; Ok ends the fault.
+  void failErrorOutput(HostStatus status);
   // Standard output stalls: it takes nothing, and its writes wait.
   void stallOutput();
 
@@ -89,6 +92,7 @@ class FakeTerminal : public Terminal {
   std::string errorOutput_;
   int outputWrites_ = 0;
   HostStatus outputFault_ = HostStatus::Ok;
+  HostStatus errorOutputFault_ = HostStatus::Ok;
   bool outputStalled_ = false;
   int keyModeEntries_ = 0;
   int keyModeRestores_ = 0;

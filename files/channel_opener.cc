@@ -16,7 +16,13 @@ namespace kelpod3 {
 // raised; nothing when the channel is open.
 std::optional<Error> ChannelOpener::open(std::int16_t number, const Text& name, ChannelMode mode) {
   diagnostics_.begin();
-  ResolvedName resolved = resolveName(name.bytes(), drives_);
+  ResolvedName resolved;
+  try {
+    resolved = resolveName(name.bytes(), drives_);
+  } catch (const RunError& error) {
+    diagnostics_.unresolved(name.bytes(), error, drives_);
+    throw;
+  }
   diagnostics_.named(resolved);
   PendingChannel pending(table_, take(number, mode, std::move(resolved.fullName)));
   if (resolved.device) {

@@ -5,8 +5,11 @@
 namespace kelpod3 {
 
 Directory* DirectoryCache::find(const std::string& key) {
+  if (lastFound_ != nullptr && key == lastFound_->first) return &lastFound_->second;
   const auto found = directories_.find(key);
-  return found == directories_.end() ? nullptr : &found->second;
+  if (found == directories_.end()) return nullptr;
+  lastFound_ = &*found;
+  return &found->second;
 }
 
 Directory& DirectoryCache::add(std::string key) {
@@ -28,6 +31,7 @@ void DirectoryCache::forgetListings() {
 bool DirectoryCache::forgetWhenTooMany() {
   if (directories_.size() < kMostDirectories) return false;
   handles_.releaseAll();
+  lastFound_ = nullptr;
   directories_.clear();
   listedBytes_ = 0;
   return true;

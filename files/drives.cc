@@ -31,14 +31,15 @@ std::optional<std::string> nonEmptyVariable(Host& host, const std::string& name)
 }
 
 // The variable that maps `letter`: the upper-case one, else the lower-case
-// one. A lower-case variable that is set gets a note either way.
+// one. A lower-case variable that is set gets a note either way: ignored
+// where the upper-case one is set too, whatever the two values.
 std::optional<DriveVariable> driveVariable(Host& host, char letter,
                                            std::vector<std::string>& notes) {
   const std::string upperName = std::string(kDriveVariable) + letter;
   const std::string lowerName = std::string(kDriveVariable) + static_cast<char>(letter - 'A' + 'a');
   const std::optional<std::string> upper = nonEmptyVariable(host, upperName);
   const std::optional<std::string> lower = nonEmptyVariable(host, lowerName);
-  if (lower && upper && *lower != *upper) {
+  if (lower && upper) {
     notes.push_back(lowerName + " is ignored: " + upperName + " is set as well and wins");
   } else if (lower) {
     notes.push_back(lowerName + " is read as " + upperName + " (drive letters have no case)");

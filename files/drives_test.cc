@@ -158,7 +158,7 @@ TEST(DrivesTest, UnusableAndLowerCaseVariablesGetNotes) {
       {{{"KELPOD3_DRIVE_d", "/srv/d"}, {"KELPOD3_DRIVE_D", "/srv/d"}},
        'D',
        "/srv/d",
-       {"KELPOD3_DRIVE_d is read as KELPOD3_DRIVE_D (drive letters have no case)"}},
+       {"KELPOD3_DRIVE_d is ignored: KELPOD3_DRIVE_D is set as well and wins"}},
       {{{"KELPOD3_DRIVE_d", "/srv/e"}, {"KELPOD3_DRIVE_D", "/srv/d"}},
        'D',
        "/srv/d",

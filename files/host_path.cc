@@ -10,6 +10,10 @@ namespace kelpod3 {
 
 namespace {
 
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // Calls `use` with each component of a path after its drive; empty ones
 // (doubled or trailing separators) name nothing and are left out.
 template <typename Use>
@@ -17,7 +21,7 @@ void forEachComponent(std::string_view path, Use use) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
     if (end > start) use(path.substr(start, end - start));
     start = end + 1;
   }
@@ -116,7 +120,9 @@ void HostPathMap::rememberWorkingDirectory() {
 }
 
 void HostPathMap::forgetWhenTooMany() {
-  if (directories_.forgetWhenTooMany()) rememberWorkingDirectory();
+  if (!directories_.forgetWhenTooMany()) return;
+  lastAbove_ = nullptr;
+  rememberWorkingDirectory();
 }
 
 template <typename Call>
@@ -124,7 +130,7 @@ auto HostPathMap::anchored(Directory& directory, const std::string& below, Call 
   const auto attempt = [&] { return call(anchorOf(directory, below)); };
   auto result = handles_.withFreeHandle(attempt);
   if (statusOf(result) == HostStatus::NameTooLong &&
-      directory.handle.handle == HandleCache::kNoHandle && holdHandle(directory)) {
+      directory.slot.handle == HandleCache::kNoHandle && holdHandle(directory)) {
     result = handles_.withFreeHandle(attempt);
   }
   return result;
@@ -248,6 +254,7 @@ Directory* HostPathMap::directoryOf(char drive, const std::vector<std::string_vi
 
 std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName) {
   walkFailure_ = HostStatus::NoSuchDirectory;
+  if (std::optional<Place> place = placeBelowLastAbove(fullName)) return place;
   if (fullName.size() < 2 || !drives_.exists(fullName[0])) return std::nullopt;
   splitComponents(fullName.substr(2), parts_);
   const std::vector<std::string_view>& parts = parts_;
@@ -263,6 +270,9 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
   if (!above) return std::nullopt;
   Place place{above, {}, std::string(parts.back())};
   if (count < 2) return place;
+  lastAbove_ = above;
+  lastAboveText_.assign(
+      fullName.substr(0, static_cast<std::size_t>(parts[count - 2].data() - fullName.data())));
   const Listing* listing = listingOf(*above);
   if (!listing) return std::nullopt;
   place.holder = parts[count - 2];
@@ -276,6 +286,28 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
     place.holder = *name;
   }
   return place;
+}
+
+// A name two components below the directory placed last, written as the
+// name placed last wrote it up to there, needs no walk through the
+// directories above: the holder is found in that directory's kept listing.
+// Nullopt for any other name, and whenever the holder is not found so (the
+// whole walk then tells why).
+std::optional<HostPathMap::Place> HostPathMap::placeBelowLastAbove(std::string_view fullName) {
+  if (!lastAbove_ || !fullName.starts_with(lastAboveText_)) return std::nullopt;
+  const std::string_view rest = fullName.substr(lastAboveText_.size());
+  const auto separator = std::find_if(rest.begin(), rest.end(), isSeparator);
+  if (separator == rest.begin() || separator == rest.end() || separator + 1 == rest.end() ||
+      std::find_if(separator + 1, rest.end(), isSeparator) != rest.end()) {
+    return std::nullopt;
+  }
+  const auto holderLength = static_cast<std::size_t>(separator - rest.begin());
+  const std::string_view component = rest.substr(holderLength + 1);
+  const Listing* listing = listingOf(*lastAbove_);
+  if (!listing || !listing->listable()) return std::nullopt;
+  const std::string* holder = listing->find(rest.substr(0, holderLength));
+  if (!holder) return std::nullopt;
+  return Place{lastAbove_, *holder, std::string(component)};
 }
 
 const Listing* HostPathMap::listingOf(Directory& directory) {
@@ -318,15 +350,15 @@ HostResult<OpenedFile> HostPathMap::openBelow(Directory& directory, const std::s
 // From the nearest directory on the way that has a handle, else the whole path.
 // The common case, a directory that has a handle, copies no path.
 HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::string& below) {
-  if (directory.handle.handle != HandleCache::kNoHandle) {
-    return {handles_.use(directory.handle), below.empty() ? kItself : below};
+  if (directory.slot.handle != HandleCache::kNoHandle) {
+    return {handles_.use(directory.slot), below.empty() ? kItself : below};
   }
   std::string path = below;
   Directory* top = &directory;
   for (; top->parent; top = top->parent) {
     path = belowPath(top->hostName, path, anchorRoom_);  // now below top->parent
-    if (Directory* up = top->parent; up->handle.handle != HandleCache::kNoHandle) {
-      return {handles_.use(up->handle), anchorRoom_};
+    if (Directory* up = top->parent; up->slot.handle != HandleCache::kNoHandle) {
+      return {handles_.use(up->slot), anchorRoom_};
     }
   }
   if (top->working) {
@@ -340,7 +372,7 @@ HostPathMap::Anchor HostPathMap::anchorOf(Directory& directory, const std::strin
 // Gives `directory` a handle unless it has one; the least recently used one
 // beyond the cap is given back. False when it has none.
 bool HostPathMap::holdHandle(Directory& directory) {
-  if (directory.handle.handle != HandleCache::kNoHandle) return true;
+  if (directory.slot.handle != HandleCache::kNoHandle) return true;
   if (!handles_.keepsAny()) return false;
   HostResult<DirectoryHandle> opened =
       directory.parent
@@ -355,7 +387,7 @@ bool HostPathMap::holdHandle(Directory& directory) {
         [&] { return openDirectoryByComponents(host_.files, directory.hostPath); });
   }
   if (!opened.ok()) return false;
-  handles_.keep(directory.handle, opened.value);
+  handles_.keep(directory.slot, opened.value);
   return true;
 }
 

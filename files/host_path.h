@@ -1,12 +1,16 @@
 // Finding and opening the host file of a resolved DOS name
 // ("C:\HOME\SYSOP\BBS\FILES.BBS"). Each component is matched in its host
 // directory by exact name, else by upper-case form, else by DOS form; among
-// equal matches the first name in byte order wins. The host directories that
-// names pass through are remembered for the run as plain data: for each DOS
-// directory its host path, its listing (within a budget) and, for a few of
-// them, a handle that opens below it are resolved from. Nothing remembered
-// ever makes an open fail: the handles kept stay within the host's handle
-// limit and are given back when an open finds no free handle.
+// equal matches the first name in byte order wins (files/listing.h). The host
+// directories that names pass through are remembered for the run as plain
+// data (files/directory_cache.h): for each DOS directory its host path, its
+// listing (within a budget) and, for a few of them, a handle that opens below
+// it are resolved from (files/handle_cache.h). Nothing remembered ever makes
+// an open fail: the handles kept stay within the host's handle limit and are
+// given back when an open finds no free handle. C:'s current directory is the
+// host's working directory itself, remembered from the start: a name in or
+// below it is resolved from the working directory, never by a walk from C:'s
+// root.
 #pragma once
 
 #include <optional>
@@ -113,6 +117,7 @@ class HostPathMap {
   // Null when a directory is missing.
   Directory* directoryOf(char drive, const std::vector<std::string_view>& parts, std::size_t depth);
   std::optional<Place> placeOf(std::string_view fullName);
+  std::optional<Place> placeBelowLastAbove(std::string_view fullName);
   const Listing* listingOf(Directory& directory);
   // The listing of the directory `below` (empty: `directory` itself), or
   // nullopt with the reason in walkFailure_; `unverified`: that directory
@@ -146,6 +151,10 @@ class HostPathMap {
   std::size_t workingDepth_ = 0;
   // Room for the components and directory key of a name, kept between calls.
   std::vector<std::string_view> parts_;
+  // The directory above the holder of the name placed last, and that name's
+  // text up to the holder: the next file list mostly lies there as well.
+  Directory* lastAbove_ = nullptr;
+  std::string lastAboveText_;
   std::string key_;
   std::string belowRoom_;   // the path of a file below a remembered directory
   std::string anchorRoom_;  // a path composed for an anchor

@@ -31,6 +31,17 @@ int matchRank(std::string_view name, std::string_view component) {
   return hasLongBase(name) && formIs(name, component, true) ? 2 : -1;
 }
 
+// The first eight bytes of `text` as a big-endian number, zero bytes after
+// a shorter text. Names hold no zero byte, so texts compare as their
+// prefixes do wherever the prefixes differ.
+std::uint64_t prefixOf(std::string_view text) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < sizeof prefix; ++i) {
+    prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return prefix;
+}
+
 }  // namespace
 
 Listing::Listing(bool listable, std::vector<std::string> names)
@@ -43,6 +54,9 @@ const std::string* Listing::find(std::string_view component) const {
 void Listing::index() {
   if (!index_.empty() || names_.empty()) return;
   index_.reserve(names_.size());
+  std::size_t nameBytes = 0;
+  for (const std::string& name : names_) nameBytes += name.size();
+  keys_.reserve(nameBytes);
   for (std::uint32_t name = 0; name < names_.size(); ++name) {
     addKey(name, false);
     if (hasLongBase(names_[name])) addKey(name, true);
@@ -54,6 +68,7 @@ void Listing::index() {
 
 bool Listing::before(const Key& a, const Key& b) const {
   ++comparisons_;
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
   if (const int order = text(a).compare(text(b)); order != 0) return order < 0;
   if (a.dos != b.dos) return b.dos;
   return names_[a.name] < names_[b.name];
@@ -64,19 +79,25 @@ void Listing::addKey(std::uint32_t name, bool dos) {
   if (dos) {
     appendDosForm(keys_, names_[name]);
   } else {
-    for (const char c : names_[name]) keys_ += upperCase(c);
+    keys_ += names_[name];
+    for (std::size_t at = offset; at < keys_.size(); ++at) keys_[at] = upperCase(keys_[at]);
   }
-  index_.push_back(Key{static_cast<std::uint32_t>(offset),
-                       static_cast<std::uint32_t>(keys_.size() - offset), name, dos});
+  const auto length = static_cast<std::uint32_t>(keys_.size() - offset);
+  index_.push_back(Key{prefixOf(std::string_view(keys_).substr(offset, length)),
+                       static_cast<std::uint32_t>(offset), length, name, dos});
 }
 
 // The first key not below `component` is the component's best match when it
 // is the component: the exact name, else the first upper-case match in byte
 // order, else the first DOS match.
 const std::string* Listing::search(std::string_view component) const {
+  const std::uint64_t wantedPrefix = prefixOf(component);
   const auto first = std::lower_bound(index_.begin(), index_.end(), component,
                                       [&](const Key& key, std::string_view wanted) {
                                         ++comparisons_;
+                                        if (key.prefix != wantedPrefix) {
+                                          return key.prefix < wantedPrefix;
+                                        }
                                         return text(key) < wanted;
                                       });
   if (first == index_.end() || text(*first) != component) return nullptr;

@@ -39,6 +39,10 @@ class Listing {
  private:
   // A key in `keys_`: the upper-case form of name `name`, or its DOS form.
   struct Key {
+    // The key's first eight bytes as one number (zero bytes after a shorter
+    // key): keys are in the order of their prefixes, so most comparisons
+    // take one step and only keys of equal prefixes compare their bytes.
+    std::uint64_t prefix;
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ascii_case.h"
 #include "files/host_errors.h"
 
 namespace kelpod3 {
@@ -13,6 +14,22 @@ void OpenDiagnostics::begin() {
   last_.hostPath.clear();
   last_.hostPathKnown = false;
   last_.hostFailure = HostStatus::Ok;
+  last_.longCurrentDirectory.clear();
+}
+
+void OpenDiagnostics::unresolved(std::string_view name, const RunError& error,
+                                 const Drives& drives) {
+  if (!error.is(Error::BadFileName)) return;
+  const bool hasDrive = name.size() >= 2 && name[1] == ':';
+  const char drive = hasDrive ? upperCase(name[0]) : drives.currentDrive();
+  const std::string_view rest = hasDrive ? name.substr(2) : name;
+  if (!drives.exists(drive) || rest.empty() || rest[0] == '\\' || rest[0] == '/') return;
+  try {
+    resolveName(std::string{drive, ':', '\\'}.append(rest), drives);
+  } catch (const RunError&) {
+    return;  // the name breaks the rules from the root too
+  }
+  last_.longCurrentDirectory = std::string{drive, ':'} + drives.currentDirectory(drive);
 }
 
 void OpenDiagnostics::countShortfall() {

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "files/dos_name.h"
+#include "files/drives.h"
 #include "files/host_path.h"
 #include "host/host.h"
 
@@ -24,6 +27,10 @@ struct OpenAttempt {
   bool hostPathKnown = false;  // false until it is looked up
   // What the host answered to a failed open of a file (Ok otherwise).
   HostStatus hostFailure = HostStatus::Ok;
+  // A relative name that broke the DOS rules only by the length that the
+  // current directory in front of it gave it: that directory as the full
+  // name has it ("C:\HOME\..."); empty otherwise.
+  std::string longCurrentDirectory;
 };
 
 // Opens that tryOpenInput returned as failed because of a limit of the host
@@ -48,6 +55,9 @@ class OpenDiagnostics {
     last_.hostPathKnown = true;
   }
   void failed(HostStatus status) { last_.hostFailure = status; }
+  // The name `name` broke the DOS rules with `error`: when it is valid from
+  // the root of its drive, the current directory made it too long.
+  void unresolved(std::string_view name, const RunError& error, const Drives& drives);
   // A trial open failed: counted when the host's answer was a limit of it.
   void countShortfall();
 

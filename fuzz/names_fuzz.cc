@@ -1,9 +1,12 @@
 // Fuzzes name resolution and the mapping of full names onto host files. A
 // random fake tree (names of every case and length, links, unreadable
-// directories) and random names: a full name keeps the DOS rules and resolves
-// to itself, and each lookup agrees with a plain walk of the tree that lists
-// every directory and picks exact name, upper-case form, DOS form, first in
-// byte order: the cache, the exact-path attempts and shortcuts change nothing.
+// directories), a working directory and random names: a full name keeps the
+// DOS rules below C:'s current directory (which stands as the host names it)
+// and resolves to itself, and each lookup agrees with a plain walk of the
+// tree that lists every directory and picks exact name, upper-case form, DOS
+// form, first in byte order, from the working directory itself for a name in
+// or below C:'s current directory: the cache, the exact-path attempts and
+// shortcuts change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -53,21 +56,41 @@ std::vector<std::string> components(std::string_view path) {
   return parts;
 }
 
-// The DOS rules that every resolved file name keeps.
-void checkFullName(const std::string& fullName) {
+// The length of C:'s current directory at the start of `path` (a full name
+// without its drive), or 0 when the path is not in or below it.
+std::size_t currentDirectoryLength(const Drives& drives, char drive, std::string_view path) {
+  if (drive != 'C') return 0;
+  const std::string current = drives.currentDirectory('C');
+  if (current == "\\" || !path.starts_with(current)) return 0;
+  if (path.size() > current.size() && !separator(path[current.size()])) return 0;
+  return current.size();
+}
+
+// The DOS rule that a component of a full name breaks, or nothing.
+const char* brokenRule(const std::string& part) {
+  if (part == "." || part == "..") return "no dot components are left";
+  if (std::count(part.begin(), part.end(), '.') > 1) return "a component holds at most one dot";
+  if (part.find('.') == std::string::npos ? part.size() > 8 : part.find('.') > 8) {
+    return "a base name holds at most eight characters";
+  }
+  for (char c : part) {
+    if (forbidden(static_cast<unsigned char>(c))) return "no forbidden character is left";
+    if (c >= 'a' && c <= 'z') return "a full name is in upper case";
+  }
+  return nullptr;
+}
+
+// The DOS rules that every resolved file name keeps, below C:'s current
+// directory, which stands as the host names it.
+void checkFullName(const std::string& fullName, const Drives& drives) {
   require(fullName.size() <= kMaxFullName, "a full name holds at most 129 characters");
   require(fullName.size() >= 2 && fullName[1] == ':', "a full name begins with its drive");
   std::string_view path = std::string_view(fullName).substr(2);
   require(!path.empty() && separator(path[0]), "a full name is absolute");
+  path.remove_prefix(currentDirectoryLength(drives, fullName[0], path));
+  if (path.empty()) return;
   for (const std::string& part : components(path.substr(1))) {
-    require(part != "." && part != "..", "no dot components are left");
-    require(std::count(part.begin(), part.end(), '.') <= 1, "a component holds at most one dot");
-    require(part.find('.') == std::string::npos ? part.size() <= 8 : part.find('.') <= 8,
-            "a base name holds at most eight characters");
-    for (char c : part) {
-      require(!forbidden(static_cast<unsigned char>(c)), "no forbidden character is left");
-      require(c < 'a' || c > 'z', "a full name is in upper case");
-    }
+    if (const char* rule = brokenRule(part)) require(false, rule);
   }
 }
 
@@ -78,14 +101,19 @@ HostPath hostPathOf(HostPathKind kind, std::string path) {
   return found;
 }
 
-// The walk the mapping must agree with: every directory listed, no cache.
-// `unlisted`: the last directory the walk came to was taken by its exact
-// name from a directory that cannot be listed.
-HostPath walk(Host& host, const Drives& drives, std::string_view fullName, bool& unlisted) {
+// The walk the mapping must agree with: every directory listed, no cache,
+// from the working directory itself for a name in or below C:'s current
+// directory, else from the drive's root. `unlisted`: the last directory the
+// walk came to was taken by its exact name from a directory that cannot be
+// listed.
+HostPath walk(Host& host, const Drives& drives, std::string_view fullName,
+              const std::string& workingDirectory, bool& unlisted) {
   unlisted = false;
   if (!drives.exists(fullName[0])) return {};
-  std::string directory = drives.hostRoot(fullName[0]);
-  std::vector<std::string> parts = components(fullName.substr(2));
+  const std::string_view below = fullName.substr(2);
+  const std::size_t current = currentDirectoryLength(drives, fullName[0], below);
+  std::string directory = current > 0 ? workingDirectory : drives.hostRoot(fullName[0]);
+  std::vector<std::string> parts = components(below.substr(current));
   std::erase(parts, std::string());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -270,11 +298,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(resolved.fullName.size() == 5 && resolved.fullName[4] == ':', "a device word");
       continue;
     }
-    checkFullName(resolved.fullName);
+    checkFullName(resolved.fullName, drives);
     require(resolveName(resolved.fullName, drives).fullName == resolved.fullName,
             "a full name resolves to itself");
     bool unlisted = false;
-    const HostPath walked = walk(host, drives, resolved.fullName, unlisted);
+    const HostPath walked = walk(host, drives, resolved.fullName, workingDirectory, unlisted);
     require(paths.lookUp(resolved.fullName) == walked, "the mapping finds what the walk finds");
     require(openAgrees(host, paths, resolved.fullName, walked, unlisted),
             "an input open finds what the walk finds");

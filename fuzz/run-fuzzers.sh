@@ -8,6 +8,17 @@
 #
 #   fuzz/run-fuzzers.sh [seconds per target, default 60] [build dir, default build-fuzz]
 #
+# A minute a target replays the seeds and tries their near neighbours. Whole
+# runs (conversion_run) go at about 60 to 120 a second, so inputs that need a
+# rarer setup (a fault of one status striking one kind of call after a given
+# count) come only in a longer campaign: before a change to the end of a run,
+# the error trap or the host's faults is merged, run
+#
+#   fuzz/run-fuzzers.sh 1200
+#
+# (20 minutes, the four targets at once on four cores: about 80,000 whole
+# runs).
+#
 # KELPOD3_FUZZ_CXX names the compiler when the first suitable clang++ on the
 # path is not the one wanted.
 set -euo pipefail

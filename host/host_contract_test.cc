@@ -47,6 +47,43 @@ struct LimitProbe {
   HostStatus listDirectory = HostStatus::Ok;
 };
 
+// Where a test points a standard stream: a pipe whose reader has closed it,
+// or a device that takes no more bytes.
+enum class Sink { ClosedPipe, FullDevice };
+
+// What a write to a standard stream that cannot take bytes saw.
+struct StreamProbe {
+  bool terminal = true;
+  HostResult<std::size_t> written{HostStatus::Ok, 99};
+  TerminalSize size{0, 0};
+};
+
+// What the follower of the stops saw, step by step (see the test), and how
+// often the process stopped.
+struct StopProbe {
+  StopEvent nothing = StopEvent::Continued;
+  StopEvent stop = StopEvent::None;
+  StopEvent stopStillAskedFor = StopEvent::None;
+  StopEvent stopThenContinue = StopEvent::None;
+  StopEvent continueHandedOutOnce = StopEvent::Continued;
+  StopEvent continueThenStop = StopEvent::None;
+  StopEvent afterTheStopObeyed = StopEvent::Continued;
+  StopEvent afterAStopTakenBack = StopEvent::Continued;
+  int processStops = -1;
+};
+
+// A write of three bytes to standard output or standard error, and what the
+// terminal says of that stream.
+StreamProbe probeStream(Host& host, StdStream stream) {
+  StreamWait wait;
+  StreamProbe seen;
+  seen.terminal = host.terminal.isTerminal(stream);
+  seen.written = stream == StdStream::Output ? host.terminal.writeOutput("abc", 3, wait)
+                                             : host.terminal.writeErrorOutput("abc", 3, wait);
+  seen.size = host.terminal.size();
+  return seen;
+}
+
 // The fake host, its files under /scratch.
 class FakeWorld {
  public:
@@ -75,6 +112,30 @@ class FakeWorld {
     return path("full");
   }
   void raiseSignal(int signal) { host_.signals.raise(signal); }
+  void raiseStop() { host_.signals.raiseStop(); }
+  void raiseContinue() { host_.signals.raiseContinue(); }
+  // Runs `probe` as a process of its own: the signal that ended it, or 0.
+  int endingSignalOf(const std::function<void()>& probe) {
+    probe();
+    return host_.signals.endedBy();
+  }
+  // Runs `probe`, which follows the stops, and counts the stops obeyed.
+  StopProbe followingStops(const std::function<StopProbe()>& probe) {
+    StopProbe seen = probe();
+    seen.processStops = host_.signals.processStops();
+    return seen;
+  }
+  // Writes to `stream` pointed at `sink`.
+  StreamProbe writeStandard(StdStream stream, Sink sink) {
+    const HostStatus refusal =
+        sink == Sink::ClosedPipe ? HostStatus::BrokenPipe : HostStatus::NoSpace;
+    if (stream == StdStream::Output) {
+      host_.terminal.failOutput(refusal);
+    } else {
+      host_.terminal.failErrorOutput(refusal);
+    }
+    return probeStream(host_, stream);
+  }
   // Runs `probe` with no handle free below the limit.
   LimitProbe withNoHandleFree(const std::function<LimitProbe(Host&)>& probe) {
     host_.files.maxHandles = 3 + host_.files.openHandleCount() + host_.files.openDirectoryCount();
@@ -102,7 +163,7 @@ class PosixWorld {
   ~PosixWorld() {
     while (host_.signals.take() != 0) {
     }
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGSEGV}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, SIGXFSZ, SIGSEGV}) {
       std::signal(signal, SIG_DFL);
     }
     if (otherEnd_ >= 0) close(otherEnd_);
@@ -129,6 +190,69 @@ class PosixWorld {
   }
   std::string fullDevice() { return "/dev/full"; }
   void raiseSignal(int signal) { raise(signal); }
+  void raiseStop() { raise(SIGTSTP); }
+  void raiseContinue() { raise(SIGCONT); }
+  // Runs `probe` in a forked child: the signal that ended it, or 0.
+  int endingSignalOf(const std::function<void()>& probe) {
+    const pid_t child = fork();
+    if (child == 0) {
+      probe();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  // Runs `probe` in a forked child of a process group of its own (which the
+  // kernel lets stop: its parent is in another group of the session), which
+  // this process continues whenever it stops, and counts how often it did.
+  StopProbe followingStops(const std::function<StopProbe()>& probe) {
+    int result[2];
+    if (pipe(result) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(result[0]);
+      setpgid(0, 0);
+      const StopProbe seen = probe();
+      ssize_t ignored = write(result[1], &seen, sizeof seen);
+      (void)ignored;
+      _exit(0);
+    }
+    close(result[1]);
+    int stops = 0;
+    int status = 0;
+    while (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+      ++stops;
+      kill(child, SIGCONT);
+    }
+    StopProbe seen{};
+    EXPECT_EQ(read(result[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+    close(result[0]);
+    seen.processStops = stops;
+    return seen;
+  }
+  // Writes to `stream` pointed at `sink`, in a forked child with a host of
+  // its own, made once the stream is in place.
+  StreamProbe writeStandard(StdStream stream, Sink sink) {
+    return inChild<StreamProbe>(
+        [stream](Host&) {
+          PosixHost fresh;
+          fresh.signals.watch();
+          return probeStream(fresh, stream);
+        },
+        [stream, sink] {
+          int target = -1;
+          if (sink == Sink::ClosedPipe) {
+            int ends[2];
+            if (pipe(ends) != 0) return false;
+            close(ends[0]);
+            target = ends[1];
+          } else {
+            target = open("/dev/full", O_WRONLY);
+          }
+          return target >= 0 && dup2(target, stream == StdStream::Output ? 1 : 2) >= 0;
+        });
+  }
   // Runs `probe` in a child process whose descriptor limit is the lowest
   // free descriptor, so that no handle is free below the limit.
   LimitProbe withNoHandleFree(const std::function<LimitProbe(Host&)>& probe) {
@@ -371,6 +495,106 @@ TYPED_TEST(HostContractTest, AFullDeviceTakesNothingAndSaysSoByTheCount) {
   EXPECT_EQ(written.status, HostStatus::Ok);
   EXPECT_EQ(written.value, 0u);
   files.closeFile(full.value.handle);
+}
+
+// Before watch an ending signal has its default action and ends the
+// process; from watch on it is recorded and the process goes on.
+TYPED_TEST(HostContractTest, ASignalBeforeWatchEndsTheProcess) {
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched);
+    TypeParam fresh;
+    const int ended = fresh.endingSignalOf([&] {
+      if (watched) fresh.host().signals.watch();
+      fresh.raiseSignal(SIGTERM);
+    });
+    EXPECT_EQ(ended, watched ? 0 : SIGTERM);
+  }
+}
+
+// Recorded signals are taken in the order they arrived; a repeat of a
+// pending one merges with it, and once taken it may come again.
+TYPED_TEST(HostContractTest, SignalsAreTakenInTheOrderTheyArrivedRepeatsMerged) {
+  auto& world = this->world_;
+  Signals& signals = world.host().signals;
+  signals.watch();
+  EXPECT_FALSE(signals.pending());
+  EXPECT_EQ(signals.take(), 0);
+  for (int signal : {SIGHUP, SIGTERM, SIGHUP, SIGUSR1, SIGINT, SIGTERM}) world.raiseSignal(signal);
+  for (int signal : {SIGHUP, SIGTERM, SIGUSR1, SIGINT}) {
+    EXPECT_TRUE(signals.pending());
+    EXPECT_EQ(signals.take(), signal);
+  }
+  EXPECT_FALSE(signals.pending());
+  EXPECT_EQ(signals.take(), 0);
+  world.raiseSignal(SIGHUP);
+  EXPECT_EQ(signals.take(), SIGHUP);
+}
+
+// Of a stop and a continue the later one is handed out; a stop stays asked
+// for until it is obeyed or taken back; stopProcess stops the process once
+// for a stop still asked for, and not at all for one a continue took back,
+// and hands out neither continue again.
+TYPED_TEST(HostContractTest, TheLaterOfAStopAndAContinueIsHandedOut) {
+  auto& world = this->world_;
+  const StopProbe seen = world.followingStops([&] {
+    Signals& signals = world.host().signals;
+    StopProbe probe;
+    signals.watchStops();
+    probe.nothing = signals.takeStop();
+    world.raiseStop();
+    probe.stop = signals.takeStop();
+    probe.stopStillAskedFor = signals.takeStop();
+    world.raiseContinue();
+    probe.stopThenContinue = signals.takeStop();
+    probe.continueHandedOutOnce = signals.takeStop();
+    world.raiseContinue();
+    world.raiseStop();
+    probe.continueThenStop = signals.takeStop();
+    signals.stopProcess();
+    probe.afterTheStopObeyed = signals.takeStop();
+    world.raiseStop();
+    signals.takeStop();
+    world.raiseContinue();
+    signals.stopProcess();
+    probe.afterAStopTakenBack = signals.takeStop();
+    return probe;
+  });
+  EXPECT_EQ(seen.nothing, StopEvent::None);
+  EXPECT_EQ(seen.stop, StopEvent::Stop);
+  EXPECT_EQ(seen.stopStillAskedFor, StopEvent::Stop);
+  EXPECT_EQ(seen.stopThenContinue, StopEvent::Continued);
+  EXPECT_EQ(seen.continueHandedOutOnce, StopEvent::None);
+  EXPECT_EQ(seen.continueThenStop, StopEvent::Stop);
+  EXPECT_EQ(seen.afterTheStopObeyed, StopEvent::None) << "the continue that ended it";
+  EXPECT_EQ(seen.afterAStopTakenBack, StopEvent::None) << "the continue that took it back";
+  EXPECT_EQ(seen.processStops, 1);
+}
+
+// A standard stream that cannot take bytes says why and takes none: a pipe
+// whose reader has gone is a broken pipe (not the end of the process), a
+// full device no room. Neither is a terminal, whose size is then 80 by 25.
+TYPED_TEST(HostContractTest, AStandardStreamThatCannotTakeBytesSaysWhy) {
+  struct Case {
+    StdStream stream;
+    Sink sink;
+    HostStatus status;
+  } cases[] = {
+      {StdStream::Output, Sink::ClosedPipe, HostStatus::BrokenPipe},
+      {StdStream::Output, Sink::FullDevice, HostStatus::NoSpace},
+      {StdStream::Error, Sink::ClosedPipe, HostStatus::BrokenPipe},
+      {StdStream::Error, Sink::FullDevice, HostStatus::NoSpace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.stream == StdStream::Output ? "output " : "error ")
+                                    << (c.sink == Sink::ClosedPipe ? "pipe" : "full"));
+    TypeParam fresh;
+    const StreamProbe seen = fresh.writeStandard(c.stream, c.sink);
+    EXPECT_FALSE(seen.terminal);
+    EXPECT_EQ(seen.written.status, c.status);
+    EXPECT_EQ(seen.written.value, 0u);
+    EXPECT_EQ(seen.size.columns, 80);
+    EXPECT_EQ(seen.size.rows, 25);
+  }
 }
 
 }  // namespace

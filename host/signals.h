@@ -35,9 +35,13 @@ class Signals {
   virtual ~Signals() = default;
 
   // The run begins: the ending signals are caught and recorded from now on,
-  // and a watched signal ends a key wait. Called once per run.
+  // and a watched signal ends a key wait. Called once per run. Before it, a
+  // signal has the action the process started with: an ending signal ends
+  // the process there and then.
   virtual void watch() = 0;
-  // The oldest recorded signal, forgotten now; 0 when none is pending.
+  // The pending signal that arrived first, forgotten now; 0 when none is
+  // pending. A signal that arrives again while it is pending is recorded
+  // once, as the system itself merges the repeats of a pending signal.
   virtual int take() = 0;
   // Whether a watched signal is recorded and not taken yet.
   virtual bool pending() = 0;
@@ -56,10 +60,11 @@ class Signals {
   // What the follower is to do; Continued is handed out once.
   virtual StopEvent takeStop() = 0;
   // Obeys the stop that takeStop handed out: stops the process as SIGTSTP's
-  // default action does and returns once it is continued, that continue not
-  // handed out again. Returns at once when a continue took the stop back
-  // meanwhile (takeStop then hands out Continued), or when the stop would
-  // stop nothing (an orphaned process group, which no shell can continue).
+  // default action does and returns once it is continued. Returns at once
+  // when a continue took the stop back meanwhile, or when the stop would stop
+  // nothing (an orphaned process group, which no shell can continue). Either
+  // way the continue is not handed out again: the follower sets the terminal
+  // again after this call.
   virtual void stopProcess() = 0;
 
   // take for the check made before every statement, at the cost of reading

@@ -50,8 +50,9 @@ class PosixHost : private PosixHostParts, public Host {
   // From here on a fault on the stack of the calling thread (its limit
   // reached) ends the process with status 255 and its message, the
   // terminal's modes put back (posix/posix_stack_guard.h). A run asks for it
-  // before it makes anything, so that no part of it meets the limit unguarded.
-  void guardStack() { guardStackLimit(); }
+  // before it makes anything, the host included, so that no part of it
+  // meets the limit unguarded.
+  static void guardStack() { guardStackLimit(); }
 };
 
 }  // namespace kelpod3

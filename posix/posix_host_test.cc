@@ -388,8 +388,8 @@ TEST_F(PosixHostTest, SignalsAreRecordedAndWakeTheKeyWait) {
   raise(SIGTERM);
   raise(SIGINT);
   EXPECT_EQ(host_.terminal.readKey(5000), std::nullopt);
-  EXPECT_EQ(host_.signals.take(), SIGINT);
   EXPECT_EQ(host_.signals.take(), SIGTERM);
+  EXPECT_EQ(host_.signals.take(), SIGINT);
   EXPECT_EQ(host_.signals.take(), 0);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGSEGV}) {
     std::signal(signal, SIG_DFL);

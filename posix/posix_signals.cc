@@ -11,8 +11,12 @@ namespace kelpod3 {
 
 namespace {
 
-// One bit for each signal number (1 to 64).
+// One bit for each signal number (1 to 64), and for each the number of its
+// arrival, which orders the pending ones.
+constexpr int kMaxSignal = 64;
 std::atomic<std::uint64_t> pendingSignals{0};
+std::atomic<std::uint64_t> arrivals[kMaxSignal + 1];
+std::atomic<std::uint64_t> nextArrival{1};
 std::atomic<int> signalWakeFd{-1};
 // The signals that watch set up, whose flag a recorded signal sets.
 std::atomic<PosixSignals*> watchingSignals{nullptr};
@@ -24,10 +28,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<PosixSignals*>::is_always_lock_free);
 
 std::uint64_t signalBit(int signal) {
-  return signal >= 1 && signal <= 64 ? std::uint64_t{1} << (signal - 1) : 0;
+  return signal >= 1 && signal <= kMaxSignal ? std::uint64_t{1} << (signal - 1) : 0;
 }
 
-// Every watched signal in the order take hands them out.
+// Every watched signal.
 template <typename Visit>
 void forEachWatchedSignal(Visit visit) {
   for (int signal : kWatchedSignals) visit(signal);
@@ -83,10 +87,15 @@ void addWatchedSignals(sigset_t& set) {
   forEachWatchedSignal([&](int signal) { sigaddset(&set, signal); });
 }
 
-// Async-signal-safe: sets a bit and the flag, and wakes a waiting poll.
+// Async-signal-safe: records the signal's arrival unless it is pending
+// already (a repeat merges with it), sets the flag and wakes a waiting poll.
 void PosixSignals::recordSignal(int signal) {
   int savedErrno = errno;
-  pendingSignals.fetch_or(signalBit(signal));
+  const std::uint64_t bit = signalBit(signal);
+  if (bit != 0 && (pendingSignals.load() & bit) == 0) {
+    arrivals[signal].store(nextArrival.fetch_add(1));
+    pendingSignals.fetch_or(bit);
+  }
   if (PosixSignals* watching = watchingSignals.load()) watching->noteArrival();
   int fd = signalWakeFd.load();
   if (fd >= 0) {
@@ -112,14 +121,20 @@ void PosixSignals::watch() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The pending signal of the earliest arrival. A signal that arrives
+// meanwhile is the later one.
 int PosixSignals::take() {
-  if (pendingSignals.load(std::memory_order_relaxed) == 0) return 0;
-  int taken = 0;
-  forEachWatchedSignal([&](int signal) {
-    const std::uint64_t bit = signalBit(signal);
-    if (taken == 0 && (pendingSignals.fetch_and(~bit) & bit)) taken = signal;
-  });
-  return taken;
+  const std::uint64_t pending = pendingSignals.load();
+  if (pending == 0) return 0;
+  int oldest = 0;
+  for (int signal = 1; signal <= kMaxSignal; ++signal) {
+    if ((pending & signalBit(signal)) != 0 &&
+        (oldest == 0 || arrivals[signal].load() < arrivals[oldest].load())) {
+      oldest = signal;
+    }
+  }
+  pendingSignals.fetch_and(~signalBit(oldest));
+  return oldest;
 }
 
 bool PosixSignals::pending() {
@@ -158,7 +173,7 @@ StopEvent PosixSignals::takeStop() {
 // The pending stop, unblocked in this thread only, is delivered to it with
 // its default action before the call returns, and stops the process; a
 // continue that came meanwhile has discarded it, and in an orphaned process
-// group the kernel drops it. Either way the continue is pending afterwards.
+// group the kernel drops it. The continue, pending afterwards, is taken.
 void PosixSignals::stopProcess() {
   const sigset_t stop = onlySignal(SIGTSTP);
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);

@@ -1,5 +1,6 @@
 // PosixSignals: the Signals of a Linux process. The handler records a
-// watched signal in a process-wide set and writes a byte to the wake-up
+// watched signal in a process-wide set with the number of its arrival (a
+// repeat of a pending signal merges with it) and writes a byte to the wake-up
 // pipe, which ends a poll of a key or stream wait. The watched signals are
 // those whose default action ends the process and that are no fault of the
 // program's own execution (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP
@@ -25,8 +26,8 @@
 
 namespace kelpod3 {
 
-// The signals that end a run, in the order take hands them out, followed by
-// the real-time signals (SIGRTMIN to SIGRTMAX, which are no constants).
+// The signals that end a run, followed by the real-time signals (SIGRTMIN to
+// SIGRTMAX, which are no constants).
 inline constexpr int kWatchedSignals[] = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,   SIGUSR1,
                                           SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM, SIGPROF,
                                           SIGIO,   SIGPWR,  SIGSTKFLT};

@@ -85,7 +85,7 @@ TEST_F(KeyboardPauseTest, PauseHoldsUntilAKeyOtherThanThePauseKey) {
 }
 
 // On a drawn screen the pause shows its mark while it holds, and the
-// drawing after it takes the mark away (TerminalView draws the cells again).
+// drawing after it takes the mark away (AnsiTerminal draws the cells again).
 TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
   FakeHost host;
   StreamWait wait;
@@ -183,6 +183,7 @@ TEST_F(KeyboardPauseTest, TerminatingSignalsEndThePauseAndTheRun) {
 }
 
 TEST_F(KeyboardWatchTest, SignalsEndTheRunAtTheNextStatement) {
+  ASSERT_TRUE(watch.start());
   host.signals.raise(SIGINT);
   EXPECT_EQ(watch.takeEvents(), SIGINT);
   EXPECT_EQ(watch.takeEvents(), 0);

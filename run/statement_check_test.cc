@@ -35,6 +35,7 @@ TEST(StatementCheckTest, SignalsAreTakenOnlyOnceOneArrived) {
   for (int statement = 0; statement < 1000; ++statement) check();
   EXPECT_EQ(signals.takes, 0);
 
+  signals.watch();
   signals.raise(SIGTERM);
   signals.raise(SIGHUP);
   EXPECT_THROW(check(), BreakEnd);

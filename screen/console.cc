@@ -1,17 +1,28 @@
 #include "screen/console.h"
 
+#include "screen/ansi_terminal.h"
+#include "screen/dumb_terminal.h"
+
 namespace kelpod3 {
 
 Console::Console(Host& host, StreamWait& wait)
     : terminal_(host.terminal.isTerminal(StdStream::Output)),
+      streamed_(!terminal_ || cursorFixed(host)),
       output_(host, wait,
               terminal_ ? RedirectedOutput::Form::Glyphs : RedirectedOutput::Form::Bytes),
       echo_(host, wait) {
-  if (terminal_ && !cursorFixed(host)) drawing_.emplace(host, wait, screen_);
+  if (!terminal_) return;
+  backend_ = newBackend(host, wait);
+  drawing_.emplace(host, *backend_, screen_);
 }
 
 bool Console::cursorFixed(Host& host) {
   return host.environment.find("TERM") == "dumb";
+}
+
+std::unique_ptr<TerminalBackend> Console::newBackend(Host& host, StreamWait& wait) {
+  if (streamed_) return std::make_unique<DumbTerminal>(output_);
+  return std::make_unique<AnsiTerminal>(host, wait);
 }
 
 // Redirected, nothing draws the screen, so it changes without the lock.
@@ -70,7 +81,7 @@ void Console::showCursor() {
 }
 
 bool Console::startDrawing() {
-  return !drawing_ || drawing_->start();
+  return streamed_ || drawing_->start();
 }
 
 void Console::flush() {
@@ -79,13 +90,10 @@ void Console::flush() {
   echo_.writeOut();
 }
 
-// A stream on a terminal ends its last line, so that the shell's prompt starts
-// on a line of its own.
 void Console::restore() {
   if (drawing_) drawing_->stop();
   screen_.showEnd();
   if (drawing_) drawing_->drawEnd();
-  if (terminal_ && redirected() && output_.column() != 0) output_.lineEnd();
   output_.writeOut();
   echo_.writeOut();
 }

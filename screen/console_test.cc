@@ -6,6 +6,7 @@
 
 #include "errors/raised_error_testing.h"
 #include "fake/fake_host.h"
+#include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
 namespace {
@@ -70,7 +71,8 @@ TEST(ConsoleRedirected, ClearAndLocateWriteNothingAndKeepTheColumn) {
 }
 
 // A terminal that cannot move its cursor gets the redirected stream, each byte
-// but CR and LF as its glyph, every piece of text at once.
+// but CR and LF as its glyph, every piece of text at once; clear, locate and
+// the pause draw nothing there, and the end ends the last line.
 TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
@@ -85,6 +87,9 @@ TEST(ConsoleOnADumbTerminal, WritesTheRedirectedLayoutAsGlyphs) {
     EXPECT_EQ(console.printColumn(), 1);
     console.clearScreen();
     console.locate(5, 5, 1, {}, {});
+    console.showPaused(true);  // a stream shows no mark
+    console.showPaused(false);
+    console.flush();
     console.restore();
     EXPECT_EQ(host.terminal.output(), utf8 ? "╔═╗←[2J○A\r\nB\r\n" : "+=+<[2JoA\r\nB\r\n");
   }
@@ -112,8 +117,10 @@ TEST(ConsoleEcho, EchoesTheTextAndLineEndsButNotTheWrapOfAFullRow) {
 TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   FakeHost host;
   StreamWait wait;
+  host.terminal.setUtf8Locale(true);
   Console console(asTerminal(host), wait);
   ASSERT_TRUE(console.startDrawing());
+  console.writeBytes("title");
   console.locate(25, 1, {}, {}, {});
   console.writeBytes("status");
   console.locate(3, 4, {}, {}, {});
@@ -122,10 +129,14 @@ TEST(ConsoleRestore, BlanksRow25ShowsTheCursorAndPutsTheTerminalBack) {
   EXPECT_TRUE(console.cursorVisible());
   EXPECT_EQ(console.cursorRow(), 3);
   EXPECT_EQ(console.cursorColumn(), 4);
-  const std::string output = host.terminal.output();
-  const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
-  ASSERT_GE(output.size(), end.size());
-  EXPECT_EQ(output.substr(output.size() - end.size()), end);
+  TerminalEmulator terminal(25, 80, true);
+  terminal.feed(host.terminal.output());
+  EXPECT_EQ(terminal.text(1), "title");
+  EXPECT_EQ(terminal.text(25), "");
+  EXPECT_EQ(terminal.row, 2);
+  EXPECT_EQ(terminal.column, 1);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_TRUE(terminal.wrap);
 }
 
 }  // namespace

@@ -9,13 +9,15 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "screen/console_stream.h"
 
 namespace kelpod3 {
 
 // It starts off, and it stays off when standard error is the terminal that
 // shows the screen, where it would wreck the screen: toggle then only notes
-// that it was refused. The echo is kept and written to standard error in blocks of
-// at least 8 KiB, when it is switched off, and by writeOut.
+// that it was refused. The echo is kept and written to standard error
+// (ConsoleStream) in blocks of at least 8 KiB, when it is switched off, and by
+// writeOut.
 class PrinterEcho {
  public:
   // Standard error waits as `wait` says.
@@ -31,21 +33,17 @@ class PrinterEcho {
   void lineEnd() {
     if (on_) appendLineEnd();
   }
-  void writeOut();
+  void writeOut() { stream_.writeOut(); }
 
  private:
-  static constexpr std::size_t kBlockSize = 8192;
-
   void append(std::string_view bytes);
   void appendLineEnd();
 
-  Host& host_;
-  StreamWait& wait_;
+  ConsoleStream stream_;
   const bool utf8_;
   const bool onScreenTerminal_;  // standard error is the screen's terminal
   bool on_ = false;
   bool refused_ = false;
-  std::string buffer_;  // echo not written yet
 };
 
 }  // namespace kelpod3

@@ -36,6 +36,23 @@ TEST(PrinterEcho, EchoesEveryByteAsATerminalSafeGlyphWhileOn) {
   }
 }
 
+// What a failing standard error did not take is lost, not kept for later:
+// the echo goes on with what comes after it once standard error takes bytes
+// again.
+TEST(PrinterEcho, WhatAFailingStandardErrorRefusedIsLost) {
+  FakeHost host;
+  StreamWait wait;
+  PrinterEcho echo(host, wait);
+  echo.toggle();
+  host.terminal.failErrorOutput(HostStatus::NoSpace);
+  echo.write("lost");
+  echo.writeOut();
+  host.terminal.failErrorOutput(HostStatus::Ok);
+  echo.write("next");
+  echo.writeOut();
+  EXPECT_EQ(host.terminal.errorOutput(), "next");
+}
+
 // Standard error on the terminal that shows the screen: the key is refused,
 // and nothing is echoed there. On another terminal the echo goes there.
 TEST(PrinterEcho, IsRefusedWhenStandardErrorIsTheScreensTerminal) {

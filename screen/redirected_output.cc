@@ -23,11 +23,10 @@ std::size_t lineEndIn(std::string_view bytes) {
 }  // namespace
 
 RedirectedOutput::RedirectedOutput(Host& host, StreamWait& wait, Form form)
-    : host_(host),
-      wait_(wait),
+    : stream_(host, wait, StdStream::Output),
       glyphs_(form == Form::Glyphs),
       utf8_(glyphs_ && host.terminal.utf8Locale()),
-      writeOutSize_(glyphs_ ? 1 : kBlockSize) {}
+      writeOutSize_(glyphs_ ? 1 : ConsoleStream::kBlockSize) {}
 
 void RedirectedOutput::write(std::string_view bytes) {
   for (;;) {
@@ -39,40 +38,22 @@ void RedirectedOutput::write(std::string_view bytes) {
     lineEnd();
     bytes.remove_prefix(end + 1);
   }
-  if (buffer_.size() >= writeOutSize_) writeOut();
+  stream_.writeOutWhenFull(writeOutSize_);
 }
 
 void RedirectedOutput::append(std::string_view run) {
+  std::string& bytes = stream_.bytes();
   if (!glyphs_) {
-    buffer_ += run;
+    bytes += run;
     return;
   }
-  for (char c : run) appendGlyph(buffer_, static_cast<unsigned char>(c), utf8_);
+  for (char c : run) appendGlyph(bytes, static_cast<unsigned char>(c), utf8_);
 }
 
 void RedirectedOutput::lineEnd() {
-  buffer_ += "\r\n";
+  stream_.bytes() += "\r\n";
   column_ = 0;
-  if (buffer_.size() >= writeOutSize_) writeOut();
-}
-
-void RedirectedOutput::writeOut() {
-  if (buffer_.empty()) return;
-  const HostResult<std::size_t> written =
-      host_.terminal.writeOutput(buffer_.data(), buffer_.size(), wait_);
-  if (written.status == HostStatus::Interrupted) {
-    buffer_.erase(0, written.value);
-    return;
-  }
-  if (!written.ok() && written.status != HostStatus::BrokenPipe) {
-    noteLoss(written.status, buffer_.size() - written.value);
-  }
-  buffer_.clear();
-}
-
-void RedirectedOutput::noteLoss(HostStatus status, std::size_t bytes) {
-  if (loss_.bytes == 0) loss_.status = status;
-  loss_.bytes += bytes;
+  stream_.writeOutWhenFull(writeOutSize_);
 }
 
 void RedirectedOutput::advanceColumn(std::size_t bytes) {

@@ -10,14 +10,15 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "screen/console_stream.h"
 
 namespace kelpod3 {
 
 // The print column counts every byte since the last line end (tabs and the
 // other control bytes one each). The bytes are kept and written to standard
-// output in blocks of at least 8 KiB (on a terminal with each piece of text,
-// so that the terminal keeps up with a program that waits); writeOut writes
-// out the rest.
+// output (ConsoleStream) in blocks of at least 8 KiB (on a terminal with each
+// piece of text, so that the terminal keeps up with a program that waits);
+// writeOut writes out the rest.
 class RedirectedOutput {
  public:
   enum class Form { Bytes, Glyphs };
@@ -27,36 +28,23 @@ class RedirectedOutput {
   void write(std::string_view bytes);
   void lineEnd();
   int column() const { return column_; }
-  void writeOut();
+  void writeOut() { stream_.writeOut(); }
 
-  // Console text that standard output did not take: the first failure's
-  // status and the bytes lost in all. A write that a pending signal cut
-  // short loses nothing yet: its rest is written with the next, or at
-  // restore. A pipe whose reader has gone (BrokenPipe) is lost without a
-  // record, as the reader wanted no more.
-  struct Loss {
-    HostStatus status = HostStatus::Ok;
-    std::size_t bytes = 0;
-  };
-  const Loss& loss() const { return loss_; }
+  // Console text that standard output did not take (ConsoleStream::Loss).
+  using Loss = ConsoleStream::Loss;
+  const Loss& loss() const { return stream_.loss(); }
 
  private:
-  static constexpr std::size_t kBlockSize = 8192;
-
   void append(std::string_view run);
   void advanceColumn(std::size_t bytes);
-  void noteLoss(HostStatus status, std::size_t bytes);
 
-  Host& host_;
-  StreamWait& wait_;
+  ConsoleStream stream_;
   const bool glyphs_;
   const bool utf8_;
   // The size of the buffer that is written out: a block, or on a terminal
   // every piece.
   const std::size_t writeOutSize_;
   int column_ = 0;
-  std::string buffer_;  // bytes not written yet
-  Loss loss_;
 };
 
 }  // namespace kelpod3

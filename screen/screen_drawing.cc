@@ -1,9 +1,11 @@
 #include "screen/screen_drawing.h"
 
+#include "screen/draw_pace.h"
+
 namespace kelpod3 {
 
-ScreenDrawing::ScreenDrawing(Host& host, StreamWait& wait, const ScreenModel& screen)
-    : host_(host), screen_(screen), view_(host, wait), stops_(host) {}
+ScreenDrawing::ScreenDrawing(Host& host, TerminalBackend& view, const ScreenModel& screen)
+    : host_(host), screen_(screen), view_(view), stops_(host) {}
 
 ScreenDrawing::~ScreenDrawing() {
   stop();
@@ -55,7 +57,7 @@ void ScreenDrawing::changed() {
 
 void ScreenDrawing::drawWhenQuiet() {
   for (;;) {
-    wake_->wait(TerminalView::kDrawIntervalMicros);
+    wake_->wait(DrawPace::kIntervalMicros);
     std::lock_guard lock(mutex_);
     if (stopped_) return;
     followStops();

@@ -1,8 +1,9 @@
-// The drawing of the console's screen on the terminal, beside the program: a
-// change is drawn at once when the last drawing is a drawing interval old,
-// else left for later; a drawing thread draws it once the screen has gone a
-// whole interval without changing, so that the terminal never lags behind a
-// program that waits (for a slow input, say) or works on without printing.
+// The drawing of the console's screen on the terminal, beside the program,
+// through a TerminalBackend: every change is handed to the backend, which
+// draws it at once or leaves it for later (AnsiTerminal: at the pace of
+// DrawPace); a drawing thread asks it every drawing interval to draw what it
+// left once the screen has gone quiet, so that the terminal never lags behind
+// a program that waits (for a slow input, say) or works on without printing.
 // The thread also follows the stops of the process (StopFollower): the
 // terminal is put back before a stop and the screen drawn anew after it.
 #pragma once
@@ -15,7 +16,7 @@
 #include "host/host.h"
 #include "screen/screen_model.h"
 #include "screen/stop_follower.h"
-#include "screen/terminal_view.h"
+#include "screen/terminal_backend.h"
 
 namespace kelpod3 {
 
@@ -24,8 +25,8 @@ namespace kelpod3 {
 // by start (through the host) and ends with stop or the destruction.
 class ScreenDrawing {
  public:
-  // The terminal's output waits as `wait` says.
-  ScreenDrawing(Host& host, StreamWait& wait, const ScreenModel& screen);
+  // Draws `screen` through `view`.
+  ScreenDrawing(Host& host, TerminalBackend& view, const ScreenModel& screen);
   ~ScreenDrawing();
   ScreenDrawing(const ScreenDrawing&) = delete;
   ScreenDrawing& operator=(const ScreenDrawing&) = delete;
@@ -51,12 +52,12 @@ class ScreenDrawing {
   // Draws now a change left for later, or the whole screen when the terminal's
   // size changed.
   void flush();
-  // The pause mark shown or taken away (TerminalView::setPaused).
+  // The pause mark shown or taken away (TerminalBackend::setPaused).
   void showPaused(bool paused);
   // Ends the thread for good: the screen may change from then on without the
   // lock.
   void stop();
-  // The last drawing at the end of the run, after stop (TerminalView::restore).
+  // The last drawing at the end of the run, after stop (TerminalBackend::restore).
   void drawEnd();
 
  private:
@@ -66,7 +67,7 @@ class ScreenDrawing {
 
   Host& host_;
   const ScreenModel& screen_;
-  TerminalView view_;
+  TerminalBackend& view_;
   StopFollower stops_;
   std::uint64_t bellsRung_ = 0;  // the screen's bells passed on to the view
   // What the thread shares with the program, guarded by mutex_ with the screen and the view.

@@ -6,20 +6,24 @@
 
 #include "errors/raised_error_testing.h"
 #include "fake/fake_host.h"
+#include "screen/ansi_terminal.h"
+#include "screen/scripted_writes_testing.h"
+#include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
 namespace {
 
-// The bytes of one drawing that sends `cells`: line wrap is off while it draws.
-std::string drawing(const std::string& cells) {
-  return "\x1b[?7l" + cells + "\x1b[?7h";
+FakeHost& asTerminal(FakeHost& host) {
+  host.terminal.setTerminal(StdStream::Output, true);
+  host.terminal.setUtf8Locale(true);
+  return host;
 }
 
-// A screen drawn on a fake terminal, after its first drawing.
+// A screen drawn on a fake terminal, after its first drawing ("a" on row 1).
 struct Drawn {
   Drawn() {
     write("a");
-    host.terminal.clearOutput();
+    shown();
   }
 
   void write(std::string_view text) {
@@ -30,11 +34,29 @@ struct Drawn {
     host.clock.advance(micros);
     host.clock.settle();
   }
+  // The writes to the terminal since the last look.
+  std::vector<std::string> sent() {
+    const std::vector<std::string>& pieces = writes.pieces(StdStream::Output);
+    std::vector<std::string> since(pieces.begin() + static_cast<std::ptrdiff_t>(seen),
+                                   pieces.end());
+    seen = pieces.size();
+    return since;
+  }
+  // The terminal, fed what was sent since the last look.
+  const TerminalEmulator& shown() {
+    for (const std::string& piece : sent()) terminal.feed(piece);
+    return terminal;
+  }
 
-  FakeHost host;
+  FakeHost host;  // its parts, but for the terminal's writes
+  ScriptedWrites writes{asTerminal(host).terminal};
+  Host seam{host.files, writes, host.signals, host.clock, host.environment};
   StreamWait wait;
   ScreenModel screen;
-  ScreenDrawing drawing{host, wait, screen};
+  AnsiTerminal view{seam, wait};
+  ScreenDrawing drawing{seam, view, screen};
+  TerminalEmulator terminal{25, 80, true};
+  std::size_t seen = 0;  // writes fed to the terminal
 };
 
 // The program waits (for a slow input, say) right after a change that came
@@ -45,11 +67,11 @@ TEST(ScreenDrawing, AChangeLeftForLaterIsDrawnWhenTheProgramGoesQuiet) {
   ASSERT_TRUE(drawn.drawing.start());
   drawn.write("b");
   drawn.after(0);
-  EXPECT_EQ(drawn.host.terminal.output(), "");
-  drawn.after(TerminalView::kDrawIntervalMicros - 1);
-  EXPECT_EQ(drawn.host.terminal.output(), "") << "drawn before the screen was quiet long enough";
+  EXPECT_EQ(drawn.shown().text(1), "a");
+  drawn.after(DrawPace::kIntervalMicros - 1);
+  EXPECT_EQ(drawn.shown().text(1), "a") << "drawn before the screen was quiet long enough";
   drawn.after(1);
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
@@ -57,16 +79,16 @@ TEST(ScreenDrawing, NothingIsDrawnByTheThreadOnceItIsStopped) {
   ASSERT_TRUE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.stop();
-  drawn.after(TerminalView::kDrawIntervalMicros);
-  EXPECT_EQ(drawn.host.terminal.output(), "");
+  drawn.after(DrawPace::kIntervalMicros);
+  EXPECT_EQ(drawn.shown().text(1), "a");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 // A stop asked for (SIGTSTP): the terminal is left as before the run (cursor
-// shown, line wrap on, the modes put back), then the process stops; on going
-// on, or after a stop nobody could catch (SIGCONT alone), the key mode is
-// set again and the whole screen drawn anew on a cleared terminal.
+// shown below the text, line wrap on, the modes put back), then the process
+// stops; on going on, or after a stop nobody could catch (SIGCONT alone), the
+// key mode is set again and the whole screen drawn anew on a cleared terminal.
 TEST(ScreenDrawing, AStopPutsTheTerminalBackAndTheContinueDrawsEverythingAnew) {
   for (const bool stopWanted : {true, false}) {
     SCOPED_TRACE(stopWanted);
@@ -80,18 +102,24 @@ TEST(ScreenDrawing, AStopPutsTheTerminalBackAndTheContinueDrawsEverythingAnew) {
     } else {
       drawn.host.signals.raiseContinue();
     }
-    drawn.after(TerminalView::kDrawIntervalMicros);
-    const std::string output = drawn.host.terminal.output();
+    drawn.after(DrawPace::kIntervalMicros);
     EXPECT_EQ(drawn.host.signals.processStops(), stopWanted ? 1 : 0);
     EXPECT_EQ(drawn.host.terminal.keyModeLeaves(), stopWanted ? 1 : 0);
     EXPECT_EQ(drawn.host.terminal.keyModeResumes(), 1);
     EXPECT_FALSE(drawn.host.terminal.modesAsBefore()) << "the key mode is not set again";
-    const std::size_t left = output.find("\x1b[0m\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(left != std::string::npos, stopWanted) << output;
-    const std::size_t cleared = output.find("\x1b[2J");
-    ASSERT_NE(cleared, std::string::npos) << output;
-    EXPECT_TRUE(left == std::string::npos || left < cleared);
-    EXPECT_NE(output.find('a', cleared), std::string::npos) << "the screen is not drawn anew";
+    std::vector<std::string> sent = drawn.sent();
+    ASSERT_EQ(sent.size(), stopWanted ? 2u : 1u);
+    if (stopWanted) {
+      drawn.terminal.feed(sent.front());
+      EXPECT_TRUE(drawn.terminal.cursorShown);
+      EXPECT_TRUE(drawn.terminal.wrap);
+      EXPECT_EQ(drawn.terminal.row, 2);
+      EXPECT_EQ(drawn.terminal.column, 1);
+    }
+    drawn.terminal.feed(sent.back());
+    EXPECT_EQ(drawn.terminal.clears, 2) << "the screen is not drawn anew";
+    EXPECT_EQ(drawn.terminal.text(1), "a");
+    EXPECT_FALSE(drawn.terminal.cursorShown);
     drawn.drawing.stop();
   }
 }
@@ -102,28 +130,30 @@ TEST(ScreenDrawing, AHostThatRefusesTheThreadIsReported) {
   EXPECT_FALSE(drawn.drawing.start());
   drawn.write("b");
   drawn.drawing.flush();
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("b"));
+  EXPECT_EQ(drawn.shown().text(1), "ab");
 }
 
 TEST(ScreenDrawing, ABellRingsOnceWithTheDrawingOfItsChange) {
   Drawn drawn;
   drawn.write("\a\a");
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   drawn.write("c");
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("c\a"));
-  drawn.host.terminal.clearOutput();
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  EXPECT_EQ(drawn.shown().text(1), "ac");
+  EXPECT_EQ(drawn.shown().bells, 1);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   drawn.write("d");
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("d"));
+  EXPECT_EQ(drawn.shown().text(1), "acd");
+  EXPECT_EQ(drawn.shown().bells, 1);
 }
 
 TEST(ScreenDrawing, WhatAChangeDidBeforeItThrewIsDrawn) {
   Drawn drawn;
-  drawn.host.clock.advance(TerminalView::kDrawIntervalMicros);
+  ASSERT_FALSE(drawn.shown().cursorShown);
+  drawn.host.clock.advance(DrawPace::kIntervalMicros);
   EXPECT_EQ(
       raisedError([&] { drawn.drawing.change([&] { drawn.screen.locate(26, 1, 1, {}, {}); }); }),
       5);
-  EXPECT_EQ(drawn.host.terminal.output(), drawing("\x1b[?25h"));
+  EXPECT_TRUE(drawn.shown().cursorShown);
 }
 
 }  // namespace

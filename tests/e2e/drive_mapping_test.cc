@@ -66,10 +66,11 @@ TEST(DriveMappingTest, UnusableAndLowerCaseDriveVariablesAreNotedOnStandardError
   EXPECT_EQ(plain.errorOutput, "");
   const std::string areaFile = dir.read("bbs/AREA.OUT");
 
-  const ProgramRun noted = dir.run(
-      "bbs", {"KELPOD3_DRIVE_D=relative/path", "KELPOD3_DRIVE_e=" + dir.pathOf("e"),
-              "KELPOD3_DRIVE_F=" + dir.pathOf("file"), "KELPOD3_DRIVE_g=/x",
-              "KELPOD3_DRIVE_G=" + dir.pathOf("e"), "KELPOD3_DRIVE_H=" + dir.pathOf("none")});
+  const ProgramRun noted =
+      dir.run("bbs", {"KELPOD3_DRIVE_D=relative/path", "KELPOD3_DRIVE_e=" + dir.pathOf("e"),
+                      "KELPOD3_DRIVE_F=" + dir.pathOf("file"), "KELPOD3_DRIVE_g=/x",
+                      "KELPOD3_DRIVE_G=" + dir.pathOf("e"), "KELPOD3_DRIVE_H=" + dir.pathOf("none"),
+                      "KELPOD3_DRIVE_i=" + dir.pathOf("e"), "KELPOD3_DRIVE_I=" + dir.pathOf("e")});
   EXPECT_EQ(noted.status, 0);
   EXPECT_EQ(noted.output, plain.output);
   EXPECT_EQ(dir.read("bbs/AREA.OUT"), areaFile);
@@ -82,7 +83,9 @@ TEST(DriveMappingTest, UnusableAndLowerCaseDriveVariablesAreNotedOnStandardError
                 " is ignored (not a directory): drive F: does not exist\n"
                 "kelpod3: KELPOD3_DRIVE_g is ignored: KELPOD3_DRIVE_G is set as well and wins\n"
                 "kelpod3: KELPOD3_DRIVE_H=" +
-                dir.pathOf("none") + " is ignored (no such directory): drive H: does not exist\n");
+                dir.pathOf("none") +
+                " is ignored (no such directory): drive H: does not exist\n"
+                "kelpod3: KELPOD3_DRIVE_i is ignored: KELPOD3_DRIVE_I is set as well and wins\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // listing. Drive C: is the scratch directory, so that DOS names are short.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,29 @@ TEST(NotesTest, AnOutputThatIsALinkToNothingIsRefusedWithoutBlamingTheHost) {
                      "path @/AREA.OUT) because the name is taken by something that cannot be "
                      "opened, such as a symbolic link to a missing file\n",
                      dir.path()));
+}
+
+// A valid name that only the current directory in front of it makes longer
+// than 129 characters: the note says so and names the way out, which works.
+TEST(NotesTest, ACurrentDirectoryTooLongForDosNamesIsNamedWithTheWayOut) {
+  Scratch dir;
+  std::string deep = "bbs";
+  while (dir.pathOf(deep).size() < 132) deep += "/" + std::string(8, 'd');
+  dir.write(deep + "/KELPOD3.CFG", kConfiguration);
+  dir.write(deep + "/AREAS.BBS", crlf("FileDiv one\n"));
+  std::string current = "C:" + dir.pathOf(deep);
+  for (char& c : current) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  const ProgramRun tooLong = dir.run(deep);
+  EXPECT_EQ(tooLong.status, 64);
+  EXPECT_EQ(tooLong.errorOutput,
+            "kelpod3: error 64 opening the configuration file \"KELPOD3.CFG\" (a valid name, but "
+            "the current directory " +
+                current +
+                " in front of it makes it longer than 129 characters: KELPOD3_DRIVE_C set to a "
+                "directory above the working directory shortens it)\n");
+  const ProgramRun mapped = dir.run(deep, {"KELPOD3_DRIVE_C=" + dir.pathOf("bbs")});
+  EXPECT_EQ(mapped.status, 0) << mapped.errorOutput;
+  EXPECT_EQ(mapped.errorOutput, "");
 }
 
 // Noted once per file, after any fatal note; the command the note gives

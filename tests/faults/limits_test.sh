@@ -520,14 +520,18 @@ case_small_stack() {
 
 # A stack just too small for the work, at any size where the host can start
 # a process at all, ends as an internal failure with its message: never by
-# the fault's signal.
+# the fault's signal. The program runs with only the environment it needs:
+# before main the dynamic loader works on the same stack, below the
+# environment's strings and a random gap of up to 8 KiB, and at 18 KiB a
+# large environment can leave it too little room to start the process.
 case_stack_sweep() {
   skip_sanitizer_build
   use_example
   local size round
   for size in 18 20 22 24 28 32; do
     for round in 1 2 3; do
-      run_program prlimit --stack=$((size * 1024)) >"$work/stdout" 2>"$work/stderr"
+      run_program env -i KELPOD3_DRIVE_D="$drive" prlimit --stack=$((size * 1024)) \
+        >"$work/stdout" 2>"$work/stderr"
       case $run_status in
         0) ;;
         255) grep -q 'KELPOD3 cannot go on: the stack ran out.' "$work/stderr" ||

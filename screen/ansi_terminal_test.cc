@@ -1,140 +1,19 @@
-#include "screen/terminal_view.h"
+#include "screen/ansi_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fake/fake_host.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/scripted_writes_testing.h"
+#include "screen/terminal_emulator_testing.h"
 
 namespace kelpod3 {
 namespace {
-
-// A terminal that understands exactly the sequences a drawing may hold:
-// cursor position, clear, cursor shown or hidden, line wrap on or off,
-// attributes reset, bell, CR and LF. Anything else fails the test, so a byte
-// of printed text that reached it as a control would be caught.
-class Terminal {
- public:
-  Terminal(int rows, int columns, bool utf8)
-      : rows_(rows),
-        columns_(columns),
-        utf8_(utf8),
-        cells_(rows, std::vector<std::string>(columns, " ")) {}
-
-  void feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      unsigned char byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1B) {
-        i = sequence(bytes, i + 1);
-      } else if (byte == '\a') {
-        ++bells;
-        ++i;
-      } else if (byte == '\r') {
-        column = 1;
-        ++i;
-      } else if (byte == '\n') {
-        lineFeed();
-        ++i;
-      } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8_)) {
-        ADD_FAILURE() << "control or non-ASCII byte " << int(byte);
-        ++i;
-      } else {
-        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        put(bytes.substr(i, length));
-        i += length;
-      }
-    }
-  }
-
-  const std::string& glyph(int atRow, int atColumn) const {
-    return cells_[atRow - 1][atColumn - 1];
-  }
-
-  // A row as text, without its trailing blanks.
-  std::string text(int atRow) const { return trimmed(cells_[atRow - 1]); }
-
-  int row = 1;
-  int column = 1;
-  bool cursorShown = true;
-  bool wrap = true;
-  int bells = 0;
-  int clears = 0;
-  std::vector<std::string> scrollback;  // rows scrolled off the top, oldest first
-
- private:
-  static std::string trimmed(const std::vector<std::string>& line) {
-    std::string text;
-    for (const std::string& glyph : line) text += glyph;
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
-  // On the last row a line feed scrolls the rows up into the scrollback.
-  void lineFeed() {
-    if (row < rows_) {
-      ++row;
-      return;
-    }
-    scrollback.push_back(trimmed(cells_.front()));
-    cells_.erase(cells_.begin());
-    cells_.emplace_back(columns_, " ");
-  }
-
-  std::size_t sequence(std::string_view bytes, std::size_t i) {
-    if (i >= bytes.size() || bytes[i] != '[') {
-      ADD_FAILURE() << "escape not followed by [";
-      return i;
-    }
-    ++i;
-    bool privateMode = i < bytes.size() && bytes[i] == '?';
-    if (privateMode) ++i;
-    std::vector<int> numbers{0};
-    while (i < bytes.size() &&
-           (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';')) {
-      if (bytes[i] == ';') {
-        numbers.push_back(0);
-      } else {
-        numbers.back() = numbers.back() * 10 + (bytes[i] - '0');
-      }
-      ++i;
-    }
-    char final = i < bytes.size() ? bytes[i] : '\0';
-    if (privateMode && (final == 'h' || final == 'l') && numbers == std::vector<int>{25}) {
-      cursorShown = final == 'h';
-    } else if (privateMode && (final == 'h' || final == 'l') && numbers == std::vector<int>{7}) {
-      wrap = final == 'h';
-    } else if (!privateMode && final == 'H' && numbers.size() <= 2) {
-      row = std::clamp(numbers[0], 1, rows_);
-      column = std::clamp(numbers.size() == 2 ? numbers[1] : 1, 1, columns_);
-    } else if (!privateMode && final == 'J' && numbers == std::vector<int>{2}) {
-      for (auto& line : cells_) line.assign(columns_, " ");
-      ++clears;
-    } else if (!privateMode && final == 'm' && numbers == std::vector<int>{0}) {
-    } else {
-      ADD_FAILURE() << "unexpected sequence ending in " << final;
-    }
-    return i + 1;
-  }
-
-  void put(std::string_view glyph) {
-    cells_[row - 1][column - 1] = std::string(glyph);
-    if (column < columns_) {
-      ++column;
-    } else if (wrap) {
-      ADD_FAILURE() << "a glyph in the last column with line wrap on";
-    }
-  }
-
-  int rows_;
-  int columns_;
-  bool utf8_;
-  std::vector<std::vector<std::string>> cells_;
-};
 
 // The bytes of one drawing that sends `cells`: line wrap is off while it draws.
 std::string drawing(const std::string& cells) {
@@ -166,23 +45,23 @@ struct DrawnConsole {
   StreamWait wait;
   Console console{asTerminal(host), wait};
 
-  Terminal drawn() {
+  TerminalEmulator drawn() {
     console.flush();
-    Terminal terminal(25, 80, true);
+    TerminalEmulator terminal(25, 80, true);
     terminal.feed(host.terminal.output());
     return terminal;
   }
 };
 
-TEST(TerminalView, DrawsEveryByteAsItsGlyphAndOnlyPlainCharacters) {
+TEST(AnsiTerminal, DrawsEveryByteAsItsGlyphAndOnlyPlainCharacters) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakeHost host;
     StreamWait wait;
-    TerminalView view(asTerminal(host, utf8), wait);
+    AnsiTerminal view(asTerminal(host, utf8), wait);
     ScreenCells cells = everyByte();
     view.changed(cells, ScreenCursor{});
-    Terminal terminal(25, 80, utf8);
+    TerminalEmulator terminal(25, 80, utf8);
     terminal.feed(host.terminal.output());
     EXPECT_EQ(terminal.clears, 1);
     EXPECT_FALSE(terminal.cursorShown);
@@ -196,7 +75,7 @@ TEST(TerminalView, DrawsEveryByteAsItsGlyphAndOnlyPlainCharacters) {
   }
 }
 
-TEST(TerminalView, GlyphTablesFollowTheCodePage) {
+TEST(AnsiTerminal, GlyphTablesFollowTheCodePage) {
   EXPECT_EQ(glyphUtf8(0), " ");
   EXPECT_EQ(glyphUtf8(1), "☺");
   EXPECT_EQ(glyphUtf8(0x1B), "←");
@@ -216,12 +95,12 @@ TEST(TerminalView, GlyphTablesFollowTheCodePage) {
   EXPECT_EQ(boxAscii, "+=+|++-|e#? ");
 }
 
-TEST(TerminalView, PrintedTextNeverDrivesTheTerminal) {
+TEST(AnsiTerminal, PrintedTextNeverDrivesTheTerminal) {
   DrawnConsole screen;
   screen.console.writeBytes(
       "\x1b[31mred\x1b]0;title\a\x9b"
       "2J\x0e");
-  Terminal terminal = screen.drawn();
+  TerminalEmulator terminal = screen.drawn();
   EXPECT_EQ(screen.host.terminal.output().find("\x1b[31m"), std::string::npos);
   EXPECT_EQ(screen.host.terminal.output().find("\x1b]"), std::string::npos);
   EXPECT_EQ(terminal.glyph(1, 1), "←");
@@ -232,7 +111,7 @@ TEST(TerminalView, PrintedTextNeverDrivesTheTerminal) {
 }
 
 // A redraw of every cell would look the same: what is pinned is the cost.
-TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
+TEST(AnsiTerminalCostTest, SendsOnlyTheCellsThatChanged) {
   DrawnConsole screen;
   screen.console.writeBytes("title");
   screen.drawn();
@@ -252,10 +131,10 @@ TEST(TerminalViewCostTest, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(screen.host.terminal.output(), "");
 }
 
-TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
+TEST(AnsiTerminal, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   FakeHost host;
   StreamWait wait;
-  TerminalView view(asTerminal(host), wait);
+  AnsiTerminal view(asTerminal(host), wait);
   ScreenCells cells;
   for (auto& row : cells) row.fill(' ');
   auto change = [&](int column, char byte) {
@@ -269,20 +148,20 @@ TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   change(2, 'b');
   view.drawIfQuiet(cells, ScreenCursor{});
   EXPECT_EQ(host.terminal.output(), "");
-  host.clock.advance(TerminalView::kDrawIntervalMicros);
+  host.clock.advance(DrawPace::kIntervalMicros);
   view.drawIfQuiet(cells, ScreenCursor{});
   EXPECT_EQ(host.terminal.output(), drawing("b"));
 
   host.terminal.clearOutput();
   change(3, 'c');
   EXPECT_EQ(host.terminal.output(), "");
-  host.clock.advance(TerminalView::kDrawIntervalMicros);
+  host.clock.advance(DrawPace::kIntervalMicros);
   change(4, 'd');
   EXPECT_EQ(host.terminal.output(), drawing("cd"));
 
   host.terminal.clearOutput();
   change(5, 'e');
-  host.clock.advance(TerminalView::kDrawIntervalMicros - 1);
+  host.clock.advance(DrawPace::kIntervalMicros - 1);
   change(6, 'f');
   host.clock.advance(1);
   view.drawIfQuiet(cells, ScreenCursor{});  // the last change is still new
@@ -291,14 +170,14 @@ TEST(TerminalView, DrawsAtMostOncePerIntervalAndAQuietScreenAfterAnInterval) {
   EXPECT_EQ(host.terminal.output(), drawing("ef"));
 }
 
-TEST(TerminalView, NothingIsSentBeforeTheFirstChange) {
+TEST(AnsiTerminal, NothingIsSentBeforeTheFirstChange) {
   DrawnConsole screen;
   screen.console.flush();
   screen.console.restore();
   EXPECT_EQ(screen.host.terminal.output(), "");
 }
 
-TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPosition) {
+TEST(AnsiTerminal, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPosition) {
   struct Case {
     int cursorRow;
     int firstRow;  // the row of the cells shown on the terminal's row 1
@@ -308,10 +187,10 @@ TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPositi
     FakeHost host;
     StreamWait wait;
     host.terminal.setSize({40, 10});
-    TerminalView view(asTerminal(host), wait);
+    AnsiTerminal view(asTerminal(host), wait);
     ScreenCells cells = everyByte();
     view.changed(cells, ScreenCursor{c.cursorRow, 81, true});
-    Terminal small(10, 40, true);
+    TerminalEmulator small(10, 40, true);
     small.feed(host.terminal.output());
     for (int row = 1; row <= 10; ++row) {
       for (int column = 1; column <= 40; ++column) {
@@ -324,18 +203,18 @@ TEST(TerminalView, ASmallTerminalShowsTheLeftColumnsAndTheRowsUpToThePrintPositi
   }
 }
 
-TEST(TerminalView, ShowsTheTopLeftOfALargeTerminalAndRedrawsWhenTheSizeChanges) {
+TEST(AnsiTerminal, ShowsTheTopLeftOfALargeTerminalAndRedrawsWhenTheSizeChanges) {
   FakeHost host;
   StreamWait wait;
   host.terminal.setSize({40, 10});
-  TerminalView view(asTerminal(host), wait);
+  AnsiTerminal view(asTerminal(host), wait);
   ScreenCells cells = everyByte();
   view.changed(cells, ScreenCursor{25, 1, false});
 
   host.terminal.clearOutput();
   host.terminal.setSize({100, 30});
   view.flush(cells, ScreenCursor{25, 1, false});
-  Terminal large(30, 100, true);
+  TerminalEmulator large(30, 100, true);
   large.feed(host.terminal.output());
   EXPECT_EQ(large.clears, 1);
   for (int row = 1; row <= 25; ++row) {
@@ -347,10 +226,10 @@ TEST(TerminalView, ShowsTheTopLeftOfALargeTerminalAndRedrawsWhenTheSizeChanges) 
   EXPECT_EQ(large.glyph(1, 81), " ");
 }
 
-TEST(TerminalView, TheCursorFollowsThePrintPositionWhileShown) {
+TEST(AnsiTerminal, TheCursorFollowsThePrintPositionWhileShown) {
   DrawnConsole screen;
   screen.console.locate(3, 7, 1, {}, {});
-  Terminal terminal = screen.drawn();
+  TerminalEmulator terminal = screen.drawn();
   EXPECT_TRUE(terminal.cursorShown);
   EXPECT_EQ(terminal.row, 3);
   EXPECT_EQ(terminal.column, 7);
@@ -368,7 +247,7 @@ TEST(TerminalView, TheCursorFollowsThePrintPositionWhileShown) {
 
 // Wherever the print position is, the cursor ends below the text, so that the
 // shell's prompt never lands on a row of the screen.
-TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWas) {
+TEST(AnsiTerminal, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWas) {
   struct Case {
     std::string text;  // written from row 1, column 1
     int printRow;      // the print position is then moved there
@@ -384,7 +263,7 @@ TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWa
     screen.console.writeBytes(c.text);
     if (c.printRow != 0) screen.console.locate(c.printRow, 1, {}, {}, {});
     screen.console.restore();
-    Terminal terminal(25, 80, true);
+    TerminalEmulator terminal(25, 80, true);
     terminal.feed(screen.host.terminal.output());
     EXPECT_EQ(terminal.row, c.row);
     EXPECT_EQ(terminal.column, 1);
@@ -397,7 +276,7 @@ TEST(TerminalView, RestoreLeavesTheCursorBelowEveryRowOfTextAndTheTerminalAsItWa
 
 // Text on the terminal's last row: a line end scrolls it up to leave a row
 // below it.
-TEST(TerminalView, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
+TEST(AnsiTerminal, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
   FakeHost host;
   StreamWait wait;
   host.terminal.setSize({80, 10});
@@ -405,7 +284,7 @@ TEST(TerminalView, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
   console.locate(10, 1, {}, {}, {});
   console.writeBytes("bottom");
   console.restore();
-  Terminal terminal(10, 80, true);
+  TerminalEmulator terminal(10, 80, true);
   terminal.feed(host.terminal.output());
   EXPECT_EQ(terminal.row, 10);
   EXPECT_EQ(terminal.column, 1);
@@ -416,10 +295,10 @@ TEST(TerminalView, RestoreScrollsALowTerminalWhoseLastRowShowsText) {
 // The rows the terminal showed before the first drawing go into its
 // scrollback: every row down to the one its cursor stands on (after a
 // command, the empty row below it), and no row beneath.
-TEST(TerminalView, TheFirstDrawingKeepsWhatTheTerminalShowedInItsScrollback) {
+TEST(AnsiTerminal, TheFirstDrawingKeepsWhatTheTerminalShowedInItsScrollback) {
   for (int earlier : {0, 3, 24, 40}) {
     SCOPED_TRACE(earlier);
-    Terminal terminal(25, 80, true);
+    TerminalEmulator terminal(25, 80, true);
     for (int line = 1; line <= earlier; ++line) {
       terminal.feed("earlier " + std::to_string(line) + "\r\n");
     }
@@ -445,12 +324,12 @@ TEST(TerminalView, TheFirstDrawingKeepsWhatTheTerminalShowedInItsScrollback) {
 
 // The mark of a pause covers the terminal's last row of cells while the run
 // is paused; the cells are as the model has them again once it goes on.
-TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
+TEST(AnsiTerminal, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
   struct Case {
     TerminalSize size;
     std::string mark;
   };
-  const std::string mark(TerminalView::kPauseMark);
+  const std::string mark(AnsiTerminal::kPauseMark);
   for (const Case& c :
        {Case{{80, 25}, mark}, Case{{100, 40}, mark}, Case{{20, 10}, mark.substr(0, 20)}}) {
     SCOPED_TRACE(c.size.rows);
@@ -464,7 +343,7 @@ TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
     console.locate(1, 1, {}, {}, {});
     console.writeBytes("title");
     console.flush();
-    Terminal terminal(c.size.rows, c.size.columns, true);
+    TerminalEmulator terminal(c.size.rows, c.size.columns, true);
     terminal.feed(host.terminal.output());
     const std::string modelRow = terminal.text(lastRow);
 
@@ -485,13 +364,13 @@ TEST(TerminalView, APauseShowsItsMarkOverTheLastRowAndTakesItAwayAfter) {
 
 // After the terminal was used by others (a stop of the process) the whole
 // screen is drawn anew on a cleared terminal.
-TEST(TerminalView, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
+TEST(AnsiTerminal, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
   FakeHost host;
   StreamWait wait;
-  TerminalView view(asTerminal(host), wait);
+  AnsiTerminal view(asTerminal(host), wait);
   const ScreenCells cells = everyByte();
   view.changed(cells, ScreenCursor{});
-  Terminal terminal(25, 80, true);
+  TerminalEmulator terminal(25, 80, true);
   terminal.feed(host.terminal.output());
   terminal.feed("\x1b[24;1H[1]+  Stopped\r\n$ fg\r\n");
   host.terminal.clearOutput();
@@ -504,6 +383,52 @@ TEST(TerminalView, RedrawAllClearsTheTerminalAndDrawsEveryCell) {
       ASSERT_EQ(terminal.glyph(row, column), glyphFor(cells[row - 1][column - 1], true))
           << row << "," << column;
     }
+  }
+}
+
+// A drawing whose bytes were given up or lost did not show its cells: the
+// next drawing clears the terminal and draws every cell again. The rest of a
+// drawing that a signal cut short goes out first with the next one, which
+// then sends only its own change.
+TEST(AnsiTerminal, TheDrawingAfterAFailedOneShowsTheWholeScreen) {
+  struct Case {
+    HostStatus status;
+    std::size_t taken;  // of the failing drawing, cut within a sequence
+    int clears;
+  };
+  for (const Case& c : {Case{HostStatus::IoError, 0, 2}, Case{HostStatus::NoSpace, 7, 2},
+                        Case{HostStatus::BrokenPipe, 9, 2}, Case{HostStatus::Stalled, 0, 2},
+                        Case{HostStatus::Interrupted, 7, 1}, Case{HostStatus::Interrupted, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.status) << " after " << c.taken);
+    FakeHost fake;
+    ScriptedWrites writes(asTerminal(fake).terminal);
+    Host host{fake.files, writes, fake.signals, fake.clock, fake.environment};
+    StreamWait wait;
+    AnsiTerminal view(host, wait);
+    ScreenCells cells;
+    for (auto& row : cells) row.fill(' ');
+    auto drawRow = [&](int row, std::string_view text) {
+      std::copy(text.begin(), text.end(), cells[row - 1].begin());
+      view.flush(cells, ScreenCursor{});
+    };
+    auto change = [&](int row, std::string_view text) {
+      std::copy(text.begin(), text.end(), cells[row - 1].begin());
+      view.changed(cells, ScreenCursor{});
+      view.flush(cells, ScreenCursor{});
+    };
+    change(1, "title");
+    writes.script(StdStream::Output, {{c.status, c.taken}});
+    change(2, "second");
+    drawRow(3, "");  // nothing changed: a drawing is sent only for a change
+    change(3, "third");
+    TerminalEmulator terminal(25, 80, true);
+    terminal.feed(writes.taken(StdStream::Output));
+    EXPECT_EQ(terminal.text(1), "title");
+    EXPECT_EQ(terminal.text(2), "second");
+    EXPECT_EQ(terminal.text(3), "third");
+    EXPECT_EQ(terminal.clears, c.clears);
+    EXPECT_FALSE(terminal.cursorShown);
+    EXPECT_TRUE(terminal.wrap);
   }
 }
 
