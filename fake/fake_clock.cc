@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "fake/fake_thread_rules.h"
+
 namespace kelpod3 {
 
 // A wake that finds no wait is kept for the next one.
@@ -68,21 +70,43 @@ int FakeClock::threadStarts() const {
 }
 
 HostResult<ThreadHandle> FakeClock::startThread(std::function<void()> body) {
+  return start(std::move(body), true);
+}
+
+HostResult<ThreadHandle> FakeClock::startProgramThread(std::function<void()> body) {
+  return start(std::move(body), false);
+}
+
+HostResult<ThreadHandle> FakeClock::start(std::function<void()> body, bool besideTheProgram) {
   std::lock_guard lock(mutex_);
   ++threadStarts_;
   if (threadStart.strikes()) return {threadStart.status};
   const ThreadHandle handle = nextThread_++;
   ++running_;
-  threads_[handle].thread = std::thread([this, handle, body = std::move(body)] {
-    body();
+  threads_[handle].starter = FakeThreadRules::callingThread();
+  threads_[handle].thread = std::thread([this, handle, besideTheProgram, body = std::move(body)] {
+    if (besideTheProgram) {
+      FakeThreadRules::runBesideTheProgram(body);
+    } else {
+      body();
+    }
     finish(handle);
   });
   return {HostStatus::Ok, handle};
 }
 
+// A thread is joined once, by the thread that started it.
 void FakeClock::joinThread(ThreadHandle thread) {
   std::unique_lock lock(mutex_);
-  Thread& joined = threads_.at(thread);
+  const auto found = threads_.find(thread);
+  if (found == threads_.end()) {
+    FakeThreadRules::broken("Clock::joinThread of a thread joined already or never started",
+                            "each started thread joined once");
+  }
+  Thread& joined = found->second;
+  if (joined.starter != FakeThreadRules::callingThread()) {
+    FakeThreadRules::broken("Clock::joinThread", "the thread that started it");
+  }
   if (!joined.finished) {
     Waiter waiter;
     joined.joiner = &waiter;

@@ -44,6 +44,11 @@ class FakeClock : public Clock {
   // A wait that only the time ends.
   void sleep(std::int64_t micros);
 
+  // A thread that runs as the program's (a test runs the program beside its
+  // own thread); startThread starts threads beside the program, which the
+  // parts' thread rules hold (FakeThreadRules).
+  HostResult<ThreadHandle> startProgramThread(std::function<void()> body);
+
   // Clock.
   std::int64_t monotonicMicros() override;
   void sleepMillis(int ms) override;
@@ -61,10 +66,12 @@ class FakeClock : public Clock {
   };
   struct Thread {
     std::thread thread;
+    std::uint64_t starter = 0;  // FakeThreadRules::callingThread of the start
     bool finished = false;
     Waiter* joiner = nullptr;
   };
 
+  HostResult<ThreadHandle> start(std::function<void()> body, bool besideTheProgram);
   void block(std::unique_lock<std::mutex>& lock, Waiter& waiter);
   void end(Waiter& waiter);
   void endWaitsDueBy(std::int64_t time);

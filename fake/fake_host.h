@@ -5,7 +5,8 @@
 // `clock` (the time, threads and waits; see FakeClock) and `environment`.
 // The Host it is refers to the same parts, its file system to `faultyFiles`.
 // Every method of the parts is safe to call from several threads; the
-// environment is set before the run.
+// terminal and the signals hold each call to the threads its contract allows
+// (FakeThreadRules); the environment is set before the run.
 #pragma once
 
 #include "fake/fake_clock.h"

@@ -45,11 +45,13 @@ HostStatus FakeSignals::stalledWaitEnd(const StreamWait& wait) {
 }
 
 void FakeSignals::watch() {
+  rules_.onProgramThread("Signals::watch");
   std::lock_guard lock(mutex_);
   watched_ = true;
 }
 
 int FakeSignals::take() {
+  rules_.onProgramThread("Signals::take");
   std::lock_guard lock(mutex_);
   if (pending_.empty()) return 0;
   const int signal = pending_.front();
@@ -58,6 +60,7 @@ int FakeSignals::take() {
 }
 
 void FakeSignals::endBy(int signal) {
+  rules_.onProgramThread("Signals::endBy");
   std::lock_guard lock(mutex_);
   endedBy_ = signal;
 }
@@ -90,17 +93,20 @@ int FakeSignals::processStops() const {
 }
 
 void FakeSignals::watchStops() {
+  rules_.onProgramThread("Signals::watchStops");
   std::lock_guard lock(mutex_);
   stopsWatched_ = true;
 }
 
 StopEvent FakeSignals::takeStop() {
+  rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Signals::takeStop");
   std::lock_guard lock(mutex_);
   if (stopPending_) return StopEvent::Stop;
   return std::exchange(continuePending_, false) ? StopEvent::Continued : StopEvent::None;
 }
 
 void FakeSignals::stopProcess() {
+  rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Signals::stopProcess");
   std::lock_guard lock(mutex_);
   continuePending_ = false;
   if (std::exchange(stopPending_, false)) ++processStops_;

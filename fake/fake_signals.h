@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fake/fake_thread_rules.h"
 #include "host/signals.h"
 #include "host/stream_wait.h"
 
@@ -50,6 +51,7 @@ class FakeSignals : public Signals {
   void stopProcess() override;
 
  private:
+  FakeThreadRules rules_;
   mutable std::mutex mutex_;
   std::deque<int> pending_;
   bool watched_ = false;

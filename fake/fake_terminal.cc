@@ -84,11 +84,13 @@ void FakeTerminal::onReadKey(std::function<void()> hook) {
 }
 
 bool FakeTerminal::isTerminal(StdStream stream) {
+  rules_.onProgramThread("Terminal::isTerminal");
   std::lock_guard lock(mutex_);
   return flagOf(stream);
 }
 
 bool FakeTerminal::errorOnOutputTerminal() {
+  rules_.onProgramThread("Terminal::errorOnOutputTerminal");
   std::lock_guard lock(mutex_);
   return outputTerminal_ && errorTerminal_;
 }
@@ -100,6 +102,7 @@ int FakeTerminal::outputWrites() const {
 
 HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t size,
                                                   StreamWait& wait) {
+  rules_.offKeyboardThread("Terminal::writeOutput");
   std::unique_lock lock(mutex_);
   if (outputStalled_) {
     lock.unlock();
@@ -113,6 +116,7 @@ HostResult<std::size_t> FakeTerminal::writeOutput(const char* data, std::size_t 
 
 HostResult<std::size_t> FakeTerminal::writeErrorOutput(const char* data, std::size_t size,
                                                        StreamWait&) {
+  rules_.onProgramThread("Terminal::writeErrorOutput");
   std::lock_guard lock(mutex_);
   if (errorOutputFault_ != HostStatus::Ok) return {errorOutputFault_, 0};
   errorOutput_.append(data, size);
@@ -135,22 +139,26 @@ void FakeTerminal::stallOutput() {
 }
 
 TerminalSize FakeTerminal::size() {
+  rules_.offKeyboardThread("Terminal::size");
   std::lock_guard lock(mutex_);
   return size_;
 }
 
 bool FakeTerminal::utf8Locale() {
+  rules_.onProgramThread("Terminal::utf8Locale");
   std::lock_guard lock(mutex_);
   return utf8_;
 }
 
 void FakeTerminal::enterKeyMode() {
+  rules_.onProgramThread("Terminal::enterKeyMode");
   std::lock_guard lock(mutex_);
   ++keyModeEntries_;
   inKeyMode_ = true;
 }
 
 void FakeTerminal::restoreModes() {
+  rules_.onProgramThread("Terminal::restoreModes");
   std::lock_guard lock(mutex_);
   if (!inKeyMode_ && !keyModeLeft_) return;
   ++keyModeRestores_;
@@ -159,6 +167,7 @@ void FakeTerminal::restoreModes() {
 }
 
 void FakeTerminal::leaveKeyMode() {
+  rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Terminal::leaveKeyMode");
   std::lock_guard lock(mutex_);
   if (!inKeyMode_) return;
   ++keyModeLeaves_;
@@ -167,6 +176,7 @@ void FakeTerminal::leaveKeyMode() {
 }
 
 void FakeTerminal::resumeKeyMode() {
+  rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Terminal::resumeKeyMode");
   std::lock_guard lock(mutex_);
   if (!keyModeLeft_ && !inKeyMode_) return;
   ++keyModeResumes_;
@@ -193,6 +203,7 @@ void FakeTerminal::hangUp() {
 }
 
 bool FakeTerminal::inputEnded() {
+  rules_.onDutyThread(FakeThreadRules::Duty::ReadingKeys, "Terminal::inputEnded");
   std::lock_guard lock(mutex_);
   return inputEnded_;
 }
@@ -213,6 +224,7 @@ std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
 }
 
 std::optional<unsigned char> FakeTerminal::readKey(int timeoutMs) {
+  rules_.onDutyThread(FakeThreadRules::Duty::ReadingKeys, "Terminal::readKey");
   std::function<void()> hook;
   {
     std::lock_guard lock(mutex_);
@@ -237,6 +249,7 @@ void FakeTerminal::wakeKeyWait() {
 }
 
 void FakeTerminal::discardTypedKeys() {
+  rules_.onProgramThread("Terminal::discardTypedKeys");
   std::lock_guard lock(mutex_);
   keys_.clear();
   ++discards_;

@@ -19,6 +19,7 @@
 
 #include "fake/fake_clock.h"
 #include "fake/fake_signals.h"
+#include "fake/fake_thread_rules.h"
 #include "host/terminal.h"
 
 namespace kelpod3 {
@@ -81,6 +82,7 @@ class FakeTerminal : public Terminal {
 
   FakeClock& clock_;
   FakeSignals& signals_;
+  FakeThreadRules rules_;
   const std::unique_ptr<Wakeup> keyWake_;
   mutable std::mutex mutex_;
   bool inputTerminal_ = false;

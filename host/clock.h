@@ -35,7 +35,9 @@ class Clock {
   virtual void sleepMillis(int ms) = 0;
   // `body` runs on a thread of its own until it returns. A host that cannot
   // start one says so (NoResources) and runs nothing. Every started thread is
-  // joined once, which waits for its end.
+  // joined once, which waits for its end. The thread's stack is of the host's
+  // choosing, not the process's stack limit: what runs beside the program
+  // (drawing, reading keys, following the stops) goes nowhere deep.
   virtual HostResult<ThreadHandle> startThread(std::function<void()> body) = 0;
   virtual void joinThread(ThreadHandle thread) = 0;
   virtual std::unique_ptr<Wakeup> newWakeup() = 0;

@@ -119,9 +119,12 @@ class FakeWorld {
     probe();
     return host_.signals.endedBy();
   }
-  // Runs `probe`, which follows the stops, and counts the stops obeyed.
+  // Watches the stops and runs `probe`, which follows them, on a thread
+  // beside the program; counts the stops obeyed.
   StopProbe followingStops(const std::function<StopProbe()>& probe) {
-    StopProbe seen = probe();
+    host_.signals.watchStops();
+    StopProbe seen;
+    host_.clock.joinThread(host_.clock.startThread([&] { seen = probe(); }).value);
     seen.processStops = host_.signals.processStops();
     return seen;
   }
@@ -203,9 +206,10 @@ class PosixWorld {
     waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
-  // Runs `probe` in a forked child of a process group of its own (which the
-  // kernel lets stop: its parent is in another group of the session), which
-  // this process continues whenever it stops, and counts how often it did.
+  // Watches the stops and runs `probe`, which follows them, in a forked child
+  // of a process group of its own (which the kernel lets stop: its parent is
+  // in another group of the session), which this process continues whenever
+  // it stops; counts how often it did.
   StopProbe followingStops(const std::function<StopProbe()>& probe) {
     int result[2];
     if (pipe(result) != 0) return {};
@@ -213,6 +217,7 @@ class PosixWorld {
     if (child == 0) {
       close(result[0]);
       setpgid(0, 0);
+      host_.signals.watchStops();
       const StopProbe seen = probe();
       ssize_t ignored = write(result[1], &seen, sizeof seen);
       (void)ignored;
@@ -539,7 +544,6 @@ TYPED_TEST(HostContractTest, TheLaterOfAStopAndAContinueIsHandedOut) {
   const StopProbe seen = world.followingStops([&] {
     Signals& signals = world.host().signals;
     StopProbe probe;
-    signals.watchStops();
     probe.nothing = signals.takeStop();
     world.raiseStop();
     probe.stop = signals.takeStop();

@@ -3,12 +3,16 @@
 // writes to standard output and standard error, and keys read from
 // standard input.
 //
-// Threads: writeOutput is called from the program's thread and from the
-// drawing thread (never both at once: the console hands over), readKey from
-// the keyboard thread, wakeKeyWait from any thread to end that wait; the
-// others from the program's thread. The key mode is a mode of the terminal
-// device itself, shared with every process on it: enterKeyMode changes it
-// until restoreModes puts it back.
+// Threads: writeOutput and size are called from the program's thread and
+// from the drawing thread (never both at once: the console hands over);
+// readKey and inputEnded from the one thread that reads standard input (the
+// keyboard thread, or the program's thread where none runs and standard
+// input is read as a file); leaveKeyMode and resumeKeyMode from the one
+// thread that follows the stops (the drawing thread, or the keyboard thread
+// where no screen is drawn), between enterKeyMode and restoreModes;
+// wakeKeyWait from any thread; the others from the program's thread. The key
+// mode is a mode of the terminal device itself, shared with every process on
+// it: enterKeyMode changes it until restoreModes puts it back.
 #pragma once
 
 #include <cstddef>

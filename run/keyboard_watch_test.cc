@@ -50,7 +50,7 @@ class KeyboardPauseTest : public KeyboardWatchTest {
   void pauseProgram() {
     host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
     host.clock.settle();
-    program_ = host.clock.startThread([this] { events_ = watch.takeEvents(); }).value;
+    program_ = host.clock.startProgramThread([this] { events_ = watch.takeEvents(); }).value;
     host.clock.settle();
   }
   bool held() const { return !host.clock.finished(program_); }
@@ -99,7 +99,7 @@ TEST(KeyboardPauseShown, TheMarkShowsWhileThePauseHolds) {
   host.terminal.clearOutput();
   host.terminal.typeKeys(std::string(1, static_cast<char>(KeyboardWatch::kPauseKey)));
   host.clock.settle();
-  const ThreadHandle program = host.clock.startThread([&] { watch.takeEvents(); }).value;
+  const ThreadHandle program = host.clock.startProgramThread([&] { watch.takeEvents(); }).value;
   host.clock.settle();
   ASSERT_FALSE(host.clock.finished(program));
   EXPECT_NE(host.terminal.output().find("Paused:"), std::string::npos) << host.terminal.output();
@@ -150,7 +150,7 @@ TEST_F(KeyboardPauseTest, AHangUpEndsEveryWaitForAKey) {
   host.clock.settle();
   EXPECT_FALSE(held());
   EXPECT_EQ(events(), 0);
-  const ThreadHandle prompt = host.clock.startThread([this] { watch.waitForKey(); }).value;
+  const ThreadHandle prompt = host.clock.startProgramThread([this] { watch.waitForKey(); }).value;
   host.clock.settle();
   EXPECT_TRUE(host.clock.finished(prompt)) << "the prompt waits for a key nobody can type";
   host.clock.joinThread(prompt);

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "fake/fake_host.h"
 
 namespace kelpod3 {
 namespace {
+
+// One look of the follower, on a thread beside the program as in a run.
+void followOnce(FakeHost& host, StopFollower& follower, const std::function<void()>& putBack,
+                const std::function<void()>& drawAnew) {
+  const ThreadHandle thread =
+      host.clock.startThread([&] { follower.follow(putBack, drawAnew); }).value;
+  host.clock.joinThread(thread);
+}
 
 // What one look of the follower did.
 struct Followed {
@@ -41,7 +50,8 @@ TEST(StopFollower, TheLaterOfAStopAndAContinueDecides) {
       if (event == 'C') host.signals.raiseContinue();
     }
     Followed seen;
-    follower.follow([&] { ++seen.putBacks; }, [&] { ++seen.drawings; });
+    followOnce(
+        host, follower, [&] { ++seen.putBacks; }, [&] { ++seen.drawings; });
     seen.processStops = host.signals.processStops();
     seen.keyModeResumes = host.terminal.keyModeResumes();
     EXPECT_EQ(seen.putBacks, c.expected.putBacks);
@@ -51,7 +61,8 @@ TEST(StopFollower, TheLaterOfAStopAndAContinueDecides) {
     EXPECT_EQ(host.terminal.keyModeLeaves(), c.expected.putBacks);
     EXPECT_FALSE(host.terminal.modesAsBefore());
 
-    follower.follow([&] { ++seen.putBacks; }, [&] { ++seen.drawings; });
+    followOnce(
+        host, follower, [&] { ++seen.putBacks; }, [&] { ++seen.drawings; });
     EXPECT_EQ(seen.drawings, c.expected.drawings) << "a look hands out each event once";
   }
 }
@@ -66,7 +77,8 @@ TEST(StopFollower, AContinueWhileFollowingAStopWins) {
   follower.watch();
   host.signals.raiseStop();
   int drawings = 0;
-  follower.follow([&] { host.signals.raiseContinue(); }, [&] { ++drawings; });
+  followOnce(
+      host, follower, [&] { host.signals.raiseContinue(); }, [&] { ++drawings; });
   EXPECT_EQ(host.signals.processStops(), 0);
   EXPECT_EQ(drawings, 1);
   EXPECT_FALSE(host.terminal.modesAsBefore());

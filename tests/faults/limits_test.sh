@@ -229,6 +229,11 @@ case_stalled_stdout_signals() {
 
 # Two end signals in a row: the status is the first one's.
 case_two_signals() {
+  # That run-time defers the signals it catches and hands them on by their
+  # numbers, not in the order they came.
+  if grep -qa '__tsan_init' "$kelpod3"; then
+    skip "the thread sanitizer's run-time hands signals on in the order of their numbers"
+  fi
   use_tree 3000
   complete_run
   stall_standard_output
