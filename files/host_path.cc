@@ -89,6 +89,10 @@ HostPathMap::HostPathMap(Host& host, const Drives& drives)
   rememberWorkingDirectory();
 }
 
+HostPathMap::~HostPathMap() {
+  handles_.releaseAll();
+}
+
 // C:'s current directory is the host's working directory itself, remembered
 // from the start: a name in or below it is found from there, never by a walk
 // from C:'s root that a directory above, which may be entered but not

@@ -68,6 +68,9 @@ struct HostPath {
 class HostPathMap {
  public:
   HostPathMap(Host& host, const Drives& drives);
+  // Gives back the directory handles it holds while the remembered
+  // directories that hold them are still there.
+  ~HostPathMap();
   HostPathMap(const HostPathMap&) = delete;
   HostPathMap& operator=(const HostPathMap&) = delete;
 

@@ -116,7 +116,7 @@ TEST(NotesTest, AnOutputThatIsALinkToNothingIsRefusedWithoutBlamingTheHost) {
 TEST(NotesTest, ACurrentDirectoryTooLongForDosNamesIsNamedWithTheWayOut) {
   Scratch dir;
   std::string deep = "bbs";
-  while (dir.pathOf(deep).size() < 132) deep += "/" + std::string(8, 'd');
+  while (dir.pathOf(deep).size() < 132) deep.append("/").append(8, 'd');
   dir.write(deep + "/KELPOD3.CFG", kConfiguration);
   dir.write(deep + "/AREAS.BBS", crlf("FileDiv one\n"));
   std::string current = "C:" + dir.pathOf(deep);
