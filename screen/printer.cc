@@ -1,7 +1,7 @@
 #include "screen/printer.h"
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "text/number_form.h"
@@ -14,10 +14,17 @@ constexpr int kConsoleWidth = 80;
 constexpr int kChannelWidth = 255;
 constexpr std::string_view kLineEnd = "\r\n";
 
+// The spaces of a tab stop, made when the program is built: asking for them
+// costs no check of a first use.
+constexpr auto kSpaces = [] {
+  std::array<char, kChannelWidth> bytes{};
+  bytes.fill(' ');
+  return bytes;
+}();
+
 // `count` spaces, fewer than the width of a channel.
 std::string_view spaces(int count) {
-  static const std::string kSpaces(kChannelWidth, ' ');
-  return std::string_view(kSpaces).substr(0, static_cast<std::size_t>(count));
+  return std::string_view(kSpaces.data(), static_cast<std::size_t>(count));
 }
 
 }  // namespace
