@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "files/channel_opener.h"
 #include "files/channel_table.h"
@@ -12,6 +13,12 @@
 #include "files/write_out.h"
 
 namespace kelpod3 {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
 
 class Channels::Impl {
  public:
@@ -39,6 +46,13 @@ class Channels::Impl {
     Channel& channel = existing(number);
     if (channel.mode == ChannelMode::Input) raiseError(Error::BadFileMode);
     return channel;
+  }
+  void print(Channel& channel, std::string_view bytes) {
+    if (!bytes.empty() && bytes.size() <= channel.room()) {
+      channel.store(bytes);  // most prints fit the room left in the buffer
+      return;
+    }
+    writes.print(channel, bytes);
   }
 
   Host& host;
@@ -137,12 +151,14 @@ Text Channels::readLine(std::int16_t number) {
 }
 
 void Channels::print(std::int16_t number, std::string_view bytes) {
+  impl_->print(impl_->output(number), bytes);
+}
+
+// A failed write-out of the bytes raises before the line end is taken.
+void Channels::printLine(std::int16_t number, std::string_view bytes) {
   Channel& channel = impl_->output(number);
-  if (!bytes.empty() && bytes.size() <= channel.room()) {
-    channel.store(bytes);  // most prints fit the room left in the buffer
-    return;
-  }
-  impl_->writes.print(channel, bytes);
+  impl_->print(channel, bytes);
+  impl_->print(channel, kLineEnd);
 }
 
 std::uint8_t Channels::printColumn(std::int16_t number) {

@@ -79,8 +79,10 @@ class Channels {
   // bytes into the channel's buffer, writing it out whenever it is full and
   // more bytes come; a failed write-out raises before any byte that came
   // after it is taken (files/write_out.h), and a full disk closes the
-  // channel. The print column counts exactly the bytes taken.
+  // channel. The print column counts exactly the bytes taken. `printLine`
+  // prints the bytes and then the line end CR LF, finding the channel once.
   void print(std::int16_t number, std::string_view bytes);
+  void printLine(std::int16_t number, std::string_view bytes);
   std::uint8_t printColumn(std::int16_t number);
   // The notes on drive variables that were not used as they stand.
   const std::vector<std::string>& driveNotes() const;

@@ -385,6 +385,29 @@ TEST_F(ChannelsTest, FileCreatedByTheRunCanBeReadBack) {
   EXPECT_EQ(channels.readLine(1).bytes(), "written");
 }
 
+// A line and its CR LF land in the file as two prints would put them, also
+// when the line end or the line itself meets the end of the buffer.
+TEST_F(ChannelsTest, PrintLineEndsTheLineAcrossWriteOuts) {
+  for (const std::size_t length : {0u, 509u, 510u, 511u, 512u, 513u}) {
+    SCOPED_TRACE(length);
+    channels.openOutput(2, "LINE.TXT");
+    print(2, "ab");
+    channels.printLine(2, std::string(length, 'x'));
+    EXPECT_EQ(channels.printColumn(2), 0);
+    channels.closeChannel(2);
+    EXPECT_EQ(host.files.contents("/bbs/LINE.TXT"), "ab" + std::string(length, 'x') + "\r\n");
+  }
+}
+
+TEST_F(ChannelsTest, PrintLineTakesNoLineEndAfterAFailedWriteOut) {
+  channels.openOutput(2, "A.TXT");
+  host.faultyFiles.faults.diskSpace = 100;
+  print(2, std::string(511, 'a'));
+  EXPECT_EQ(raisedError([&] { channels.printLine(2, "bc"); }), 61);
+  EXPECT_FALSE(channels.isOpen(2));
+  EXPECT_EQ(host.files.contents("/bbs/A.TXT")->find('\r'), std::string::npos);
+}
+
 TEST_F(ChannelsTest, DiskFullClosesTheChannel) {
   channels.openOutput(2, "A.TXT");
   host.faultyFiles.faults.diskSpace = 100;

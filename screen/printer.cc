@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kConsoleWidth = 80;
 constexpr int kChannelWidth = 255;
-constexpr std::string_view kLineEnd = "\r\n";
 
 // The spaces of a tab stop, made when the program is built: asking for them
 // costs no check of a first use.
@@ -59,7 +58,7 @@ void Printer::tabTo(PrintTarget target, std::int16_t column) {
   wanted %= kChannelWidth;
   int at = channels_.printColumn(number);
   if (at > wanted) {
-    channels_.print(number, kLineEnd);
+    channels_.printLine(number, {});
     at = 0;
   }
   channels_.print(number, spaces(wanted - at));
@@ -73,8 +72,11 @@ void Printer::placeItem(PrintTarget target, std::string_view item, bool endLine)
     if (endLine) console_.lineEnd();
     return;
   }
-  channels_.print(target.channelNumber(), item);
-  if (endLine) channels_.print(target.channelNumber(), kLineEnd);
+  if (endLine) {
+    channels_.printLine(target.channelNumber(), item);
+  } else {
+    channels_.print(target.channelNumber(), item);
+  }
 }
 
 }  // namespace kelpod3
