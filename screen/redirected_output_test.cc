@@ -27,6 +27,31 @@ TEST(RedirectedOutput, WritesRawBytesWithEveryLineEndAsCrLf) {
             "ab\r\nc\r\nd\x1b\xCD\t\x07\f\r\n" + std::string(100, 'x') + "\r\n\r\n");
 }
 
+// A CR or an LF is found at every place of texts of many lengths, so also in
+// the last bytes of a text whose length is no multiple of eight; the other
+// control bytes below 14 are text.
+TEST(RedirectedOutput, FindsALineEndAtEveryPlace) {
+  for (const char end : {'\r', '\n', '\0', '\t', '\f'}) {
+    for (std::size_t length = 1; length <= 19; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(testing::Message() << int{end} << " at " << at << " of " << length);
+        FakeHost host;
+        StreamWait wait;
+        RedirectedOutput output(host, wait, RedirectedOutput::Form::Bytes);
+        std::string text(length, '~');
+        text[at] = end;
+        output.write(text);
+        const bool lineEnd = end == '\r' || end == '\n';
+        EXPECT_EQ(output.column(), static_cast<int>(lineEnd ? length - at - 1 : length));
+        output.writeOut();
+        std::string written = text;
+        if (lineEnd) written.replace(at, 1, "\r\n");
+        EXPECT_EQ(host.terminal.output(), written);
+      }
+    }
+  }
+}
+
 TEST(RedirectedOutput, TheColumnStopsCountingAt65535) {
   FakeHost host;
   StreamWait wait;
