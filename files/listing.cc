@@ -1,6 +1,7 @@
 #include "files/listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "files/ascii_case.h"
@@ -35,10 +36,14 @@ int matchRank(std::string_view name, std::string_view component) {
 // a shorter text. Names hold no zero byte, so texts compare as their
 // prefixes do wherever the prefixes differ.
 std::uint64_t prefixOf(std::string_view text) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < sizeof prefix; ++i) {
-    prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  unsigned char bytes[sizeof(std::uint64_t)] = {};
+  if (text.size() >= sizeof bytes) {
+    std::memcpy(bytes, text.data(), sizeof bytes);  // one load for most names
+  } else {
+    std::copy(text.begin(), text.end(), bytes);
   }
+  std::uint64_t prefix = 0;
+  for (const unsigned char byte : bytes) prefix = (prefix << 8) | byte;
   return prefix;
 }
 
