@@ -42,8 +42,9 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-bool isWildcard(char c) {
-  return c == '*' || c == '?';
+// Each wildcard is looked for over many bytes at a time.
+bool holdsWildcard(std::string_view name) {
+  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
 }
 
 // The device word of `name` with its colon, or the empty string for a file.
@@ -181,7 +182,7 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
     }
   }
   std::string fullName = builder.finish();
-  if (std::any_of(name.begin(), name.end(), isWildcard)) raiseError(Error::BadFileName);
+  if (holdsWildcard(name)) raiseError(Error::BadFileName);
   return {std::move(fullName), false};
 }
 
