@@ -64,11 +64,11 @@ std::optional<RunError> handleItem(ScanTools& tools, RunState& state) {
 void readAreaRecord(Channels& channels, StatementCheck& check, AreaRecord& record) {
   for (Text& line : record.recordLines) {
     check();
-    line = Text();
+    line.clear();
     line = channels.readLine(kListingChannel);
   }
   check();
-  record.areaPath = Text();
+  record.areaPath.clear();
   record.areaPath = extractAreaPath(record.recordLines[2], check);
 }
 

@@ -87,6 +87,9 @@ class Text {
     return *this;
   }
   ~Text() { release(); }
+  // Empties the text, giving its bytes back to the store at once: what
+  // assigning an empty text does, without making one.
+  void clear() { release(); }
 
   std::int16_t length() const { return static_cast<std::int16_t>(size_); }
   bool empty() const { return size_ == 0; }

@@ -57,6 +57,14 @@ TEST_F(TextTest, StoreCountsEveryLiveByte) {
     EXPECT_EQ(store().used(), before + 4);
     c = std::move(a);
     EXPECT_EQ(store().used(), before + 1);
+    Text longText(std::string(200, 'x'));  // kept on the heap
+    EXPECT_EQ(store().used(), before + 201);
+    longText.clear();
+    c.clear();
+    EXPECT_EQ(store().used(), before);
+    EXPECT_TRUE(longText.empty());
+    longText = Text("again");
+    EXPECT_EQ(longText.bytes(), "again");
   }
   EXPECT_EQ(store().used(), before);
 }
