@@ -34,6 +34,25 @@ TEST(ChannelMemoryTest, NoMemoryForTheChannelRaises7) {
   EXPECT_EQ(channels.readLine(1).bytes(), "x");
 }
 
+// A channel opened after a close takes the closed one's memory and asks the
+// host for none; one opened beside an open channel asks, and may be refused.
+TEST(ChannelMemoryTest, AClosedChannelsMemoryServesTheNextOpen) {
+  FakeHost host;
+  host.files.addFile("/bbs/in.txt", "x");
+  host.files.setCurrentDirectory("/bbs");
+  StreamWait wait;
+  Channels channels(host, wait);
+  channels.openInput(1, "IN.TXT");
+  channels.closeChannel(1);
+  failChannelAllocation = true;
+  channels.openInput(3, "IN.TXT");
+  EXPECT_TRUE(failChannelAllocation);
+  EXPECT_EQ(channels.readLine(3).bytes(), "x");
+  EXPECT_EQ(raisedError([&] { channels.openInput(4, "IN.TXT"); }), 7);
+  EXPECT_FALSE(channels.isOpen(4));
+  EXPECT_EQ(host.files.openHandleCount(), 1);
+}
+
 }  // namespace
 }  // namespace kelpod3
 

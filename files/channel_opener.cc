@@ -41,7 +41,7 @@ Channel& ChannelOpener::take(std::int16_t number, ChannelMode mode, std::string 
   if (!validChannelNumber(number)) raiseError(Error::BadFileNameOrNumber);
   if (table_.find(number)) raiseError(Error::FileAlreadyOpen);
   try {
-    return table_.add(std::make_unique<Channel>(host_, wait_, number, mode, std::move(fullName)));
+    return table_.add(host_, wait_, number, mode, std::move(fullName));
   } catch (const std::bad_alloc&) {
     raiseError(Error::OutOfMemory);
   }

@@ -1,12 +1,18 @@
 // The channel table: the open channels by their numbers (1 to 255), each
 // found in one step, and the pending hold an open has on a channel it took
-// until the open succeeds.
+// until the open succeeds. The memory of the channel removed last is kept
+// for the next one, so that a run that opens and closes a file for every
+// area does not ask the host for memory each time; only a channel that finds
+// no such memory asks for it, and may be refused (std::bad_alloc).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "files/channel.h"
 
@@ -24,12 +30,27 @@ class ChannelTable {
   Channel* find(std::int16_t number) const {
     return validChannelNumber(number) ? slots_[static_cast<std::size_t>(number)].get() : nullptr;
   }
-  Channel& add(std::unique_ptr<Channel> channel) {
-    auto& slot = slots_[static_cast<std::size_t>(channel->number)];
-    slot = std::move(channel);
+  ChannelTable() = default;
+  ~ChannelTable() { ::operator delete(spare_); }
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  // Makes the channel of `number`, which is not open.
+  Channel& add(Host& host, StreamWait& wait, std::int16_t number, ChannelMode mode,
+               std::string fullName) {
+    void* memory = spare_ ? std::exchange(spare_, nullptr) : ::operator new(sizeof(Channel));
+    auto& slot = slots_[static_cast<std::size_t>(number)];
+    slot.reset(new (memory) Channel(host, wait, number, mode, std::move(fullName)));
     return *slot;
   }
-  void remove(std::int16_t number) { slots_[static_cast<std::size_t>(number)].reset(); }
+  // Ends the channel of `number`, keeping its memory; nothing when it is not open.
+  void remove(std::int16_t number) {
+    Channel* channel = slots_[static_cast<std::size_t>(number)].release();
+    if (!channel) return;
+    channel->~Channel();
+    ::operator delete(spare_);
+    spare_ = channel;
+  }
   // The open channel with the lowest number, or null.
   Channel* lowest() const {
     auto found = std::find_if(slots_.begin(), slots_.end(),
@@ -51,6 +72,7 @@ class ChannelTable {
 
  private:
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> slots_{};
+  void* spare_ = nullptr;  // the memory of the channel removed last
 };
 
 // A channel taken by an open: given back when the open fails.
