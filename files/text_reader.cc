@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "errors/run_error.h"
+#include "text/byte_scan.h"
 
 namespace kelpod3 {
 
@@ -83,8 +84,11 @@ Text TextReader::readLine(ByteSource& source) {
   // no LF or ruled byte before them: it is passed, then made from them
   // without a copy (the bytes stay until the next refill).
   const std::string_view waiting = source.waiting();
-  const std::string_view upToLimit = waiting.substr(0, kMaxLength - 1);
-  const std::size_t length = runBefore(runBeforeView(upToLimit, "\r\n"), kRuledBytes);
+  const std::string_view beforeReturn = runBeforeView(waiting.substr(0, kMaxLength - 1), "\r");
+  // Most lines hold no control byte: no LF and no ruled byte to look for.
+  const std::size_t length = holdsByteBelow(beforeReturn, ByteSource::kEndOfData + 1)
+                                 ? runBefore(runBeforeView(beforeReturn, "\n"), kRuledBytes)
+                                 : beforeReturn.size();
   if (length + 1 < waiting.size() && waiting[length] == kReturn &&
       waiting[length + 1] == kLineFeed) {
     source.skip(length + 2);

@@ -1,10 +1,9 @@
 #include "screen/redirected_output.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "screen/cp437.h"
+#include "text/byte_scan.h"
 
 namespace kelpod3 {
 
@@ -14,31 +13,10 @@ namespace {
 // matters.
 constexpr int kCountedColumns = 65535;
 
-// Whether `bytes` holds a byte below 14, as CR and LF are; eight bytes at a
-// time, with the last eight read again when the size is no multiple of 8.
-// Most console text holds none: it is then searched no further.
-bool holdsByteBelow14(std::string_view bytes) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const auto below14 = [&](std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    return ((word - kOnes * 14) & ~word & (kOnes * 0x80)) != 0;
-  };
-  if (bytes.size() < sizeof(std::uint64_t)) {
-    return std::any_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 14; });
-  }
-  for (std::size_t at = 0; at + sizeof(std::uint64_t) <= bytes.size();
-       at += sizeof(std::uint64_t)) {
-    if (below14(at)) return true;
-  }
-  return below14(bytes.size() - sizeof(std::uint64_t));
-}
-
 // The index of the first CR or LF in `bytes`, or npos: a search for LF, then
 // one for CR before it; both searches run over many bytes at a time.
 std::size_t lineEndIn(std::string_view bytes) {
-  if (!holdsByteBelow14(bytes)) return std::string_view::npos;
+  if (!holdsByteBelow(bytes, '\r' + 1)) return std::string_view::npos;  // most text
   const std::size_t lineFeed = bytes.find('\n');
   const std::size_t carriageReturn = bytes.substr(0, lineFeed).find('\r');
   return carriageReturn != std::string_view::npos ? carriageReturn : lineFeed;
