@@ -208,8 +208,10 @@ bool FakeTerminal::inputEnded() {
   return inputEnded_;
 }
 
+// Once the end was found it stays: keys typed after it are never read.
 std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
   std::lock_guard lock(mutex_);
+  if (inputEnded_) return std::optional<unsigned char>();
   if (!keys_.empty()) {
     const unsigned char key = keys_.front();
     keys_.pop_front();
