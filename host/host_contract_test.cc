@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "fake/fake_host.h"
 #include "posix/posix_host.h"
@@ -57,6 +58,10 @@ enum class Sink { ClosedPipe, FullDevice };
 
 // What standard input is: a terminal, or a pipe whose bytes are the keys.
 enum class KeySource { Terminal, Pipe };
+
+// The modes of the terminal on standard input: as they were, the key mode,
+// or modes another process set.
+enum class Modes { AsBefore, Key, Others };
 
 // What a write to a standard stream that cannot take bytes saw.
 struct StreamProbe {
@@ -125,7 +130,12 @@ class FakeWorld {
   void type(const std::string& keys) { host_.terminal.typeKeys(keys); }
   // The terminal hangs up; a pipe's end is the end of the keys typed.
   void endInput() { host_.terminal.hangUp(); }
-  bool inKeyMode() { return !host_.terminal.modesAsBefore(); }
+  Modes modes() {
+    return host_.terminal.inKeyMode()       ? Modes::Key
+           : host_.terminal.modesAsBefore() ? Modes::AsBefore
+                                            : Modes::Others;
+  }
+  void othersSetModes() { host_.terminal.setModesByOther(); }
   void raiseSignal(int signal) { host_.signals.raise(signal); }
   void raiseStop() { host_.signals.raiseStop(); }
   void raiseContinue() { host_.signals.raiseContinue(); }
@@ -222,6 +232,7 @@ class PosixWorld {
       ASSERT_EQ(grantpt(keyWriter_), 0);
       ASSERT_EQ(unlockpt(keyWriter_), 0);
       input = open(ptsname(keyWriter_), O_RDWR | O_NOCTTY);
+      ASSERT_EQ(tcgetattr(input, &before_), 0);
     } else {
       int ends[2];
       ASSERT_EQ(pipe(ends), 0);
@@ -249,11 +260,18 @@ class PosixWorld {
     close(keyWriter_);
     keyWriter_ = -1;
   }
-  // Neither lines nor echo on the terminal of standard input.
-  bool inKeyMode() {
-    termios modes{};
-    EXPECT_EQ(tcgetattr(0, &modes), 0);
-    return (modes.c_lflag & (ICANON | ECHO)) == 0;
+  // The key mode: neither lines nor echo.
+  Modes modes() {
+    termios now{};
+    EXPECT_EQ(tcgetattr(0, &now), 0);
+    if (now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag) return Modes::AsBefore;
+    return (now.c_lflag & (ICANON | ECHO)) == 0 ? Modes::Key : Modes::Others;
+  }
+  // Lines without echo, as a program asking for a password sets.
+  void othersSetModes() {
+    termios others = before_;
+    others.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    EXPECT_EQ(tcsetattr(0, TCSANOW, &others), 0);
   }
   void raiseSignal(int signal) { raise(signal); }
   void raiseStop() { raise(SIGTSTP); }
@@ -387,6 +405,7 @@ class PosixWorld {
   int otherEnd_ = -1;
   int savedInput_ = -1;
   int keyWriter_ = -1;
+  termios before_{};  // of the pseudo-terminal, when it was opened
 };
 
 template <typename World>
@@ -671,6 +690,7 @@ TYPED_TEST(HostContractTest, AStandardStreamThatCannotTakeBytesSaysWhy) {
   }
 }
 
+// The host's times are in microseconds.
 constexpr std::int64_t kMicrosPerMilli = 1000;
 // A wait that nothing but a fault lets run its full time.
 constexpr int kLongMillis = 10'000;
@@ -859,34 +879,41 @@ TYPED_TEST(HostContractTest, KeysTypedButNotReadAreDiscarded) {
   terminal.restoreModes();
 }
 
-// The key mode is entered, left and resumed around a stop by the follower
-// of the stops, and restored; restoreModes is harmless when none were saved.
+// The key mode is entered and restored; around a stop the follower of the
+// stops puts the saved modes back and sets the key mode again, whatever
+// others set meanwhile; restoreModes is harmless when none were saved.
 TYPED_TEST(HostContractTest, TheKeyModeIsEnteredLeftResumedAndRestored) {
   auto& world = this->world_;
   Host& host = world.host();
   world.keysFrom(KeySource::Terminal);
   host.terminal.restoreModes();
-  EXPECT_FALSE(world.inKeyMode());
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
   host.terminal.enterKeyMode();
-  EXPECT_TRUE(world.inKeyMode());
+  EXPECT_EQ(world.modes(), Modes::Key);
 
-  bool leftForTheStop = true;
-  bool resumed = false;
+  std::vector<Modes> followed;
   const HostResult<ThreadHandle> follower = host.clock.startThread([&] {
     host.terminal.leaveKeyMode();
-    leftForTheStop = world.inKeyMode();
+    followed.push_back(world.modes());
+    world.othersSetModes();
     host.terminal.resumeKeyMode();
-    resumed = world.inKeyMode();
+    followed.push_back(world.modes());
+    world.othersSetModes();
+    host.terminal.leaveKeyMode();
+    followed.push_back(world.modes());
+    host.terminal.resumeKeyMode();
+    followed.push_back(world.modes());
   });
   ASSERT_TRUE(follower.ok());
   host.clock.joinThread(follower.value);
-  EXPECT_FALSE(leftForTheStop);
-  EXPECT_TRUE(resumed);
+  EXPECT_EQ(followed,
+            (std::vector<Modes>{Modes::AsBefore, Modes::Key, Modes::AsBefore, Modes::Key}));
 
+  world.othersSetModes();
   host.terminal.restoreModes();
-  EXPECT_FALSE(world.inKeyMode());
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
   host.terminal.restoreModes();
-  EXPECT_FALSE(world.inKeyMode());
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
 }
 
 }  // namespace
