@@ -62,7 +62,18 @@ int FakeTerminal::keyModeRestores() const {
 
 bool FakeTerminal::modesAsBefore() const {
   std::lock_guard lock(mutex_);
-  return !inKeyMode_;
+  return !inKeyMode_ && !othersModes_;
+}
+
+bool FakeTerminal::inKeyMode() const {
+  std::lock_guard lock(mutex_);
+  return inKeyMode_;
+}
+
+void FakeTerminal::setModesByOther() {
+  std::lock_guard lock(mutex_);
+  inKeyMode_ = false;
+  othersModes_ = true;
 }
 
 void FakeTerminal::typeKeys(const std::string& bytes) {
@@ -155,33 +166,38 @@ void FakeTerminal::enterKeyMode() {
   std::lock_guard lock(mutex_);
   ++keyModeEntries_;
   inKeyMode_ = true;
+  othersModes_ = false;
+  modesSaved_ = true;
 }
 
 void FakeTerminal::restoreModes() {
   rules_.onProgramThread("Terminal::restoreModes");
   std::lock_guard lock(mutex_);
-  if (!inKeyMode_ && !keyModeLeft_) return;
+  if (!modesSaved_) return;
   ++keyModeRestores_;
   inKeyMode_ = false;
-  keyModeLeft_ = false;
+  othersModes_ = false;
+  modesSaved_ = false;
 }
 
+// Whatever modes the terminal is in, the saved ones are put back.
 void FakeTerminal::leaveKeyMode() {
   rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Terminal::leaveKeyMode");
   std::lock_guard lock(mutex_);
-  if (!inKeyMode_) return;
-  ++keyModeLeaves_;
+  if (!modesSaved_) return;
+  if (inKeyMode_) ++keyModeLeaves_;
   inKeyMode_ = false;
-  keyModeLeft_ = true;
+  othersModes_ = false;
 }
 
+// Whatever modes others set meanwhile, the key mode is set again.
 void FakeTerminal::resumeKeyMode() {
   rules_.onDutyThread(FakeThreadRules::Duty::FollowingStops, "Terminal::resumeKeyMode");
   std::lock_guard lock(mutex_);
-  if (!keyModeLeft_ && !inKeyMode_) return;
+  if (!modesSaved_) return;
   ++keyModeResumes_;
   inKeyMode_ = true;
-  keyModeLeft_ = false;
+  othersModes_ = false;
 }
 
 int FakeTerminal::keyModeLeaves() const {
@@ -208,8 +224,10 @@ bool FakeTerminal::inputEnded() {
   return inputEnded_;
 }
 
+// Once the end was found it stays: keys typed after it are never read.
 std::optional<std::optional<unsigned char>> FakeTerminal::keyOrEnd() {
   std::lock_guard lock(mutex_);
+  if (inputEnded_) return std::optional<unsigned char>();
   if (!keys_.empty()) {
     const unsigned char key = keys_.front();
     keys_.pop_front();

@@ -38,9 +38,13 @@ class FakeTerminal : public Terminal {
   void clearOutput();
   int keyModeEntries() const;
   int keyModeRestores() const;  // restores that put saved modes back
-  bool modesAsBefore() const;   // not left in key mode
-  int keyModeLeaves() const;    // leaveKeyMode calls that left the key mode
-  int keyModeResumes() const;   // resumeKeyMode calls that set it again
+  bool modesAsBefore() const;   // neither in key mode nor in modes others set
+  bool inKeyMode() const;
+  // Another process on the terminal sets modes of its own, as a shell does
+  // while the process is stopped.
+  void setModesByOther();
+  int keyModeLeaves() const;   // leaveKeyMode calls that left the key mode
+  int keyModeResumes() const;  // resumeKeyMode calls that set it again
   void typeKeys(const std::string& bytes);
   int discardCount() const;
   // The terminal of standard input goes away: a key wait ends, and every
@@ -99,7 +103,8 @@ class FakeTerminal : public Terminal {
   int keyModeEntries_ = 0;
   int keyModeRestores_ = 0;
   bool inKeyMode_ = false;
-  bool keyModeLeft_ = false;  // saved modes put back for a stop, still saved
+  bool modesSaved_ = false;   // by enterKeyMode, until restoreModes
+  bool othersModes_ = false;  // modes set by another process
   int keyModeLeaves_ = 0;
   int keyModeResumes_ = 0;
   bool hungUp_ = false;

@@ -3,16 +3,21 @@
 // drift from what the program meets on a real system.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "fake/fake_host.h"
 #include "posix/posix_host.h"
@@ -50,6 +55,13 @@ struct LimitProbe {
 // Where a test points a standard stream: a pipe whose reader has closed it,
 // or a device that takes no more bytes.
 enum class Sink { ClosedPipe, FullDevice };
+
+// What standard input is: a terminal, or a pipe whose bytes are the keys.
+enum class KeySource { Terminal, Pipe };
+
+// The modes of the terminal on standard input: as they were, the key mode,
+// or modes another process set.
+enum class Modes { AsBefore, Key, Others };
 
 // What a write to a standard stream that cannot take bytes saw.
 struct StreamProbe {
@@ -111,6 +123,19 @@ class FakeWorld {
     host_.faultyFiles.faults.diskSpace = 0;
     return path("full");
   }
+  // Standard input becomes `source`, with no key typed yet.
+  void keysFrom(KeySource source) {
+    host_.terminal.setTerminal(StdStream::Input, source == KeySource::Terminal);
+  }
+  void type(const std::string& keys) { host_.terminal.typeKeys(keys); }
+  // The terminal hangs up; a pipe's end is the end of the keys typed.
+  void endInput() { host_.terminal.hangUp(); }
+  Modes modes() {
+    return host_.terminal.inKeyMode()       ? Modes::Key
+           : host_.terminal.modesAsBefore() ? Modes::AsBefore
+                                            : Modes::Others;
+  }
+  void othersSetModes() { host_.terminal.setModesByOther(); }
   void raiseSignal(int signal) { host_.signals.raise(signal); }
   void raiseStop() { host_.signals.raiseStop(); }
   void raiseContinue() { host_.signals.raiseContinue(); }
@@ -170,6 +195,11 @@ class PosixWorld {
       std::signal(signal, SIG_DFL);
     }
     if (otherEnd_ >= 0) close(otherEnd_);
+    if (savedInput_ >= 0) {
+      dup2(savedInput_, 0);
+      close(savedInput_);
+    }
+    if (keyWriter_ >= 0) close(keyWriter_);
   }
 
   Host& host() { return host_; }
@@ -192,6 +222,57 @@ class PosixWorld {
     return opened.ok() ? opened.value.handle : -1;
   }
   std::string fullDevice() { return "/dev/full"; }
+  // Standard input becomes a pseudo-terminal or a pipe, the world holding the
+  // end that types into it; the old one is put back when the world goes.
+  void keysFrom(KeySource source) {
+    int input = -1;
+    if (source == KeySource::Terminal) {
+      keyWriter_ = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(keyWriter_, 0);
+      ASSERT_EQ(grantpt(keyWriter_), 0);
+      ASSERT_EQ(unlockpt(keyWriter_), 0);
+      input = open(ptsname(keyWriter_), O_RDWR | O_NOCTTY);
+      ASSERT_EQ(tcgetattr(input, &before_), 0);
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      input = ends[0];
+      keyWriter_ = ends[1];
+    }
+    ASSERT_GE(input, 0);
+    savedInput_ = dup(0);
+    ASSERT_EQ(dup2(input, 0), 0);
+    close(input);
+  }
+  // Returns once the keys wait on standard input (a terminal passes them on
+  // a little later); keys typed once the input ended go nowhere.
+  void type(const std::string& keys) {
+    if (keyWriter_ < 0) return;
+    const int waiting = keysWaiting();
+    ASSERT_EQ(write(keyWriter_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    for (int tries = 0; keysWaiting() < waiting + static_cast<int>(keys.size()); ++tries) {
+      ASSERT_LT(tries, 10'000) << "the typed keys reached standard input";
+      usleep(100);
+    }
+  }
+  // Closes the typing end: the terminal hangs up, the pipe ends.
+  void endInput() {
+    close(keyWriter_);
+    keyWriter_ = -1;
+  }
+  // The key mode: neither lines nor echo.
+  Modes modes() {
+    termios now{};
+    EXPECT_EQ(tcgetattr(0, &now), 0);
+    if (now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag) return Modes::AsBefore;
+    return (now.c_lflag & (ICANON | ECHO)) == 0 ? Modes::Key : Modes::Others;
+  }
+  // Lines without echo, as a program asking for a password sets.
+  void othersSetModes() {
+    termios others = before_;
+    others.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    EXPECT_EQ(tcsetattr(0, TCSANOW, &others), 0);
+  }
   void raiseSignal(int signal) { raise(signal); }
   void raiseStop() { raise(SIGTSTP); }
   void raiseContinue() { raise(SIGCONT); }
@@ -283,6 +364,11 @@ class PosixWorld {
  private:
   static constexpr uid_t kNobody = 65534;
 
+  static int keysWaiting() {
+    int waiting = 0;
+    return ioctl(0, FIONREAD, &waiting) == 0 ? waiting : 0;
+  }
+
   static bool limit(int resource, rlim_t value) {
     const rlimit limits{value, value};
     return setrlimit(resource, &limits) == 0;
@@ -317,6 +403,9 @@ class PosixWorld {
   PosixHost host_;
   std::unique_ptr<test_support::LockingChild> lock_;
   int otherEnd_ = -1;
+  int savedInput_ = -1;
+  int keyWriter_ = -1;
+  termios before_{};  // of the pseudo-terminal, when it was opened
 };
 
 template <typename World>
@@ -599,6 +688,232 @@ TYPED_TEST(HostContractTest, AStandardStreamThatCannotTakeBytesSaysWhy) {
     EXPECT_EQ(seen.size.columns, 80);
     EXPECT_EQ(seen.size.rows, 25);
   }
+}
+
+// The host's times are in microseconds.
+constexpr std::int64_t kMicrosPerMilli = 1000;
+// A wait that nothing but a fault lets run its full time.
+constexpr int kLongMillis = 10'000;
+
+// Every started thread runs beside its starter, a thread beside the program
+// may start and join one of its own, and a join returns after the thread's
+// end: each body sleeps before it says it is done.
+TYPED_TEST(HostContractTest, AJoinWaitsForTheEndOfTheThread) {
+  Clock& clock = this->world_.host().clock;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> done[3] = {false, false, false};
+  std::atomic<bool> besideTheCaller[3] = {false, false, false};
+  std::atomic<bool> innerDone = false;
+  ThreadHandle threads[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const HostResult<ThreadHandle> started = clock.startThread([&, i] {
+      besideTheCaller[i] = std::this_thread::get_id() != caller;
+      if (i == 0) {
+        const HostResult<ThreadHandle> inner = clock.startThread([&] {
+          clock.sleepMillis(5);
+          innerDone = true;
+        });
+        if (inner.ok()) clock.joinThread(inner.value);
+      }
+      clock.sleepMillis(10 * (i + 1));
+      done[i] = true;
+    });
+    ASSERT_TRUE(started.ok());
+    threads[i] = started.value;
+  }
+  for (int i = 2; i >= 0; --i) {
+    clock.joinThread(threads[i]);
+    EXPECT_TRUE(done[i]) << i;
+    EXPECT_TRUE(besideTheCaller[i]) << i;
+  }
+  EXPECT_TRUE(innerDone);
+}
+
+// A wake ends the wait in progress, or else the next one, and that one
+// only; a wait nothing wakes ends by its time and says so.
+TYPED_TEST(HostContractTest, AWakeEndsOneWaitEarlyAndAnUnwokenWaitEndsByItsTime) {
+  Clock& clock = this->world_.host().clock;
+  struct Case {
+    const char* name;
+    bool wakeFirst;        // wake before the wait
+    bool wakeFromThread;   // wake from a thread beside, 20 ms after its start
+    std::int64_t timeout;  // of the first wait, in microseconds
+    bool woken;
+  } cases[] = {
+      {"nothing wakes", false, false, 30 * kMicrosPerMilli, false},
+      {"woken before the wait", true, false, kLongMillis * kMicrosPerMilli, true},
+      {"woken during a timed wait", false, true, kLongMillis * kMicrosPerMilli, true},
+      {"woken during an endless wait", false, true, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Wakeup> wakeup = clock.newWakeup();
+    if (c.wakeFirst) wakeup->wake();
+    HostResult<ThreadHandle> waker{HostStatus::NoResources};
+    const std::int64_t start = clock.monotonicMicros();
+    if (c.wakeFromThread) {
+      waker = clock.startThread([&] {
+        clock.sleepMillis(20);
+        wakeup->wake();
+      });
+      ASSERT_TRUE(waker.ok());
+    }
+    EXPECT_EQ(wakeup->wait(c.timeout), c.woken);
+    const std::int64_t waited = clock.monotonicMicros() - start;
+    if (c.woken) {
+      EXPECT_LT(waited, kLongMillis * kMicrosPerMilli);
+    } else {
+      EXPECT_GE(waited, c.timeout);
+    }
+    if (waker.ok()) clock.joinThread(waker.value);
+
+    const std::int64_t next = clock.monotonicMicros();
+    EXPECT_FALSE(wakeup->wait(30 * kMicrosPerMilli)) << "a wake ends one wait";
+    EXPECT_GE(clock.monotonicMicros() - next, 30 * kMicrosPerMilli);
+  }
+}
+
+TYPED_TEST(HostContractTest, ASleepAdvancesTheMonotonicTimeByItsLength) {
+  Clock& clock = this->world_.host().clock;
+  for (const int ms : {0, 1, 25}) {
+    SCOPED_TRACE(ms);
+    const std::int64_t before = clock.monotonicMicros();
+    clock.sleepMillis(ms);
+    const std::int64_t after = clock.monotonicMicros();
+    EXPECT_GE(after - before, ms * kMicrosPerMilli);
+    EXPECT_GE(clock.monotonicMicros(), after);
+  }
+}
+
+// Keys come as typed, byte for byte (in the key mode Ctrl+Z and Ctrl+\ are
+// ordinary keys); at the input's end readKey finds it, inputEnded says so,
+// and every later readKey returns nothing at once.
+TYPED_TEST(HostContractTest, KeysComeAsTypedUntilTheInputsEnd) {
+  const std::string typed = "a\x1a\x1c\x1b\xff";
+  for (const KeySource source : {KeySource::Terminal, KeySource::Pipe}) {
+    SCOPED_TRACE(source == KeySource::Terminal ? "terminal" : "pipe");
+    TypeParam fresh;
+    Terminal& terminal = fresh.host().terminal;
+    fresh.keysFrom(source);
+    if (source == KeySource::Terminal) terminal.enterKeyMode();
+    fresh.type(typed);
+    for (const char key : typed) {
+      EXPECT_EQ(terminal.readKey(kLongMillis), static_cast<unsigned char>(key));
+    }
+    EXPECT_FALSE(terminal.inputEnded());
+
+    fresh.endInput();
+    EXPECT_EQ(terminal.readKey(kLongMillis), std::nullopt);
+    EXPECT_TRUE(terminal.inputEnded());
+    fresh.type("z");
+    const std::int64_t start = fresh.host().clock.monotonicMicros();
+    EXPECT_EQ(terminal.readKey(kLongMillis), std::nullopt);
+    EXPECT_LT(fresh.host().clock.monotonicMicros() - start, kLongMillis * kMicrosPerMilli);
+    EXPECT_TRUE(terminal.inputEnded());
+    terminal.restoreModes();
+  }
+}
+
+// A key wait on a terminal ends with nothing by its time, by a wakeKeyWait
+// before it or during it, and by a watched signal; none of them is the
+// input's end, and each ends one wait only.
+TYPED_TEST(HostContractTest, AKeyWaitEndsByItsTimeAWakeOrASignal) {
+  struct Case {
+    const char* name;
+    int timeoutMs;
+    std::function<void(TypeParam&)> before;  // before the wait
+    bool wakeFromThread;                     // wakeKeyWait 20 ms after a thread's start
+    int atLeastMs;                           // the wait's least length
+  };
+  const Case cases[] = {
+      {"its time", 30, [](TypeParam&) {}, false, 30},
+      {"a wake before it", kLongMillis, [](TypeParam& w) { w.host().terminal.wakeKeyWait(); },
+       false, 0},
+      {"a wake during it", kLongMillis, [](TypeParam&) {}, true, 20},
+      {"a watched signal", kLongMillis, [](TypeParam& w) { w.raiseSignal(SIGINT); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeParam fresh;
+    Host& host = fresh.host();
+    host.signals.watch();
+    fresh.keysFrom(KeySource::Terminal);
+    host.terminal.enterKeyMode();
+    c.before(fresh);
+    HostResult<ThreadHandle> waker{HostStatus::NoResources};
+    const std::int64_t start = host.clock.monotonicMicros();
+    if (c.wakeFromThread) {
+      waker = host.clock.startThread([&] {
+        host.clock.sleepMillis(20);
+        host.terminal.wakeKeyWait();
+      });
+      ASSERT_TRUE(waker.ok());
+    }
+    EXPECT_EQ(host.terminal.readKey(c.timeoutMs), std::nullopt);
+    const std::int64_t waited = host.clock.monotonicMicros() - start;
+    EXPECT_GE(waited, c.atLeastMs * kMicrosPerMilli);
+    EXPECT_LT(waited, kLongMillis * kMicrosPerMilli);
+    if (waker.ok()) host.clock.joinThread(waker.value);
+    EXPECT_FALSE(host.terminal.inputEnded());
+
+    const std::int64_t next = host.clock.monotonicMicros();
+    EXPECT_EQ(host.terminal.readKey(30), std::nullopt);
+    EXPECT_GE(host.clock.monotonicMicros() - next, 30 * kMicrosPerMilli) << "one wait ended";
+    fresh.type("k");
+    EXPECT_EQ(host.terminal.readKey(kLongMillis), 'k');
+    host.terminal.restoreModes();
+    while (host.signals.take() != 0) {
+    }
+  }
+}
+
+TYPED_TEST(HostContractTest, KeysTypedButNotReadAreDiscarded) {
+  auto& world = this->world_;
+  Terminal& terminal = world.host().terminal;
+  world.keysFrom(KeySource::Terminal);
+  terminal.enterKeyMode();
+  world.type("xy");
+  terminal.discardTypedKeys();
+  world.type("z");
+  EXPECT_EQ(terminal.readKey(kLongMillis), 'z');
+  terminal.restoreModes();
+}
+
+// The key mode is entered and restored; around a stop the follower of the
+// stops puts the saved modes back and sets the key mode again, whatever
+// others set meanwhile; restoreModes is harmless when none were saved.
+TYPED_TEST(HostContractTest, TheKeyModeIsEnteredLeftResumedAndRestored) {
+  auto& world = this->world_;
+  Host& host = world.host();
+  world.keysFrom(KeySource::Terminal);
+  host.terminal.restoreModes();
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
+  host.terminal.enterKeyMode();
+  EXPECT_EQ(world.modes(), Modes::Key);
+
+  std::vector<Modes> followed;
+  const HostResult<ThreadHandle> follower = host.clock.startThread([&] {
+    host.terminal.leaveKeyMode();
+    followed.push_back(world.modes());
+    world.othersSetModes();
+    host.terminal.resumeKeyMode();
+    followed.push_back(world.modes());
+    world.othersSetModes();
+    host.terminal.leaveKeyMode();
+    followed.push_back(world.modes());
+    host.terminal.resumeKeyMode();
+    followed.push_back(world.modes());
+  });
+  ASSERT_TRUE(follower.ok());
+  host.clock.joinThread(follower.value);
+  EXPECT_EQ(followed,
+            (std::vector<Modes>{Modes::AsBefore, Modes::Key, Modes::AsBefore, Modes::Key}));
+
+  world.othersSetModes();
+  host.terminal.restoreModes();
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
+  host.terminal.restoreModes();
+  EXPECT_EQ(world.modes(), Modes::AsBefore);
 }
 
 }  // namespace
