@@ -65,7 +65,7 @@ void readAreaRecord(Channels& channels, StatementCheck& check, AreaRecord& recor
   for (Text& line : record.recordLines) {
     check();
     line.clear();
-    line = channels.readLine(kListingChannel);
+    channels.readLine(kListingChannel, line);
   }
   check();
   record.areaPath.clear();

@@ -150,6 +150,10 @@ Text Channels::readLine(std::int16_t number) {
   return impl_->reader.readLine(impl_->input(number, Error::InputPastEndOfFile));
 }
 
+void Channels::readLine(std::int16_t number, Text& line) {
+  impl_->reader.readLine(impl_->input(number, Error::InputPastEndOfFile), line);
+}
+
 void Channels::print(std::int16_t number, std::string_view bytes) {
   impl_->print(impl_->output(number), bytes);
 }

@@ -73,6 +73,8 @@ class Channels {
   std::int32_t fileLength(std::int16_t number);
   Text readItem(std::int16_t number);
   Text readLine(std::int16_t number);
+  // Reads the next line into `line`, as readLine does, without making a text.
+  void readLine(std::int16_t number, Text& line);
 
   // Printing: 52 for a number that is not open (or outside 1 to 255), 54 for
   // a channel open for input, before any byte is taken. `print` puts the

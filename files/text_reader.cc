@@ -80,8 +80,14 @@ Text TextReader::readItem(ByteSource& source) {
 }
 
 Text TextReader::readLine(ByteSource& source) {
+  Text line;
+  readLine(source, line);
+  return line;
+}
+
+void TextReader::readLine(ByteSource& source, Text& line) {
   // The common line lies whole among the waiting bytes, with its CR LF and
-  // no LF or ruled byte before them: it is passed, then made from them
+  // no LF or ruled byte before them: it is passed, then taken from them
   // without a copy (the bytes stay until the next refill).
   const std::string_view waiting = source.waiting();
   const std::string_view beforeReturn = runBeforeView(waiting.substr(0, kMaxLength - 1), "\r");
@@ -93,11 +99,12 @@ Text TextReader::readLine(ByteSource& source) {
       waiting[length + 1] == kLineFeed) {
     source.skip(length + 2);
     source.passLineEnd();
-    return Text(waiting.substr(0, length));
+    line.assign(waiting.substr(0, length));
+    return;
   }
   value_.clear();
   collectLine(source);
-  return Text(value_);
+  line.assign(value_);
 }
 
 inline void TextReader::collect(int byte) {

@@ -18,6 +18,9 @@ class TextReader {
  public:
   Text readItem(ByteSource& source);
   Text readLine(ByteSource& source);
+  // Reads the next line into `line`, as readLine does, without making a text
+  // for it; on an error `line` is as it was or empty.
+  void readLine(ByteSource& source, Text& line);
 
   // True when the data has ended; otherwise nothing is consumed.
   static bool atEnd(ByteSource& source);

@@ -199,5 +199,25 @@ TEST(TextReaderTest, FullTextStoreRaises14) {
   EXPECT_EQ(raisedError([&] { reader.readLine(source); }), 14);
 }
 
+// A line read into a text replaces its bytes, the old ones given back to the
+// store first: a store with room for one line at a time takes every line.
+TEST(TextReaderTest, LineReadIntoATextReplacesItsBytes) {
+  const std::string longLine(200, 'x');
+  StringSource source(longLine + "\r\nshort\r\n" + longLine + "\r\n", Kind::File);
+  TextReader reader;
+  TextStore store;
+  const TextStore::InUse inUse(store);
+  store.setCapacity(longLine.size());
+  Text line("held");
+  for (const std::string& expected : {longLine, std::string("short"), longLine}) {
+    reader.readLine(source, line);
+    EXPECT_EQ(line.bytes(), expected);
+    EXPECT_EQ(store.used(), expected.size());
+  }
+  // A failed read leaves the text as it was.
+  EXPECT_EQ(raisedError([&] { reader.readLine(source, line); }), 62);
+  EXPECT_EQ(line.bytes(), longLine);
+}
+
 }  // namespace
 }  // namespace kelpod3

@@ -90,6 +90,13 @@ class Text {
   // Empties the text, giving its bytes back to the store at once: what
   // assigning an empty text does, without making one.
   void clear() { release(); }
+  // Makes the text hold `bytes`, which are not its own: its old bytes are
+  // given back to the store before the new ones are counted, as assigning a
+  // text made from `bytes` does, without making one.
+  void assign(std::string_view bytes) {
+    release();
+    copyBytes(makeRoom(bytes.size()), bytes);
+  }
 
   std::int16_t length() const { return static_cast<std::int16_t>(size_); }
   bool empty() const { return size_ == 0; }
