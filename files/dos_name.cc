@@ -23,12 +23,16 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// The bytes no name may hold, wildcards among them, but for control bytes
+// and those from 127 up.
+constexpr std::string_view kForbiddenBytes = "\"+,:;<=>[]|*?";
+
 // The byte a name character becomes in a full name: its upper-case form, or
 // 0 for a byte no name may hold. Looked up for every character of a name.
 constexpr std::array<char, 256> kNameBytes = [] {
   std::array<char, 256> bytes{};
   for (int byte = 32; byte < 127; ++byte) bytes[byte] = upperCase(static_cast<char>(byte));
-  for (const char forbidden : std::string_view("\"+,:;<=>[]|")) bytes[forbidden] = 0;
+  for (const char forbidden : kForbiddenBytes) bytes[forbidden] = 0;
   return bytes;
 }();
 
@@ -41,11 +45,6 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   }
   return plain;
 }();
-
-// Each wildcard is looked for over many bytes at a time.
-bool holdsWildcard(std::string_view name) {
-  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
-}
 
 // The device word of `name` with its colon, or the empty string for a file.
 std::string deviceWord(std::string_view name) {
@@ -174,6 +173,9 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
   }
   const bool absolute = !rest.empty() && isSeparator(rest.front());
   FullNameBuilder builder(startOfFullName(drive, absolute, drives));
+  // The path's bytes are checked as they are added; a wildcard may stand
+  // for the drive too.
+  if (drive == '*' || drive == '?') raiseError(Error::BadFileName);
   for (std::size_t at = 0; at < rest.size();) {
     if (isSeparator(rest[at])) {
       builder.add(rest[at++]);
@@ -181,9 +183,7 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
       at += builder.addComponent(rest.substr(at));
     }
   }
-  std::string fullName = builder.finish();
-  if (holdsWildcard(name)) raiseError(Error::BadFileName);
-  return {std::move(fullName), false};
+  return {builder.finish(), false};
 }
 
 }  // namespace kelpod3
