@@ -79,16 +79,15 @@ class FullNameBuilder {
 
   // Adds the component that `rest` begins with, up to its first separator,
   // at the start of a component, as `add` would byte by byte; returns its
-  // length. The plain bytes that begin its base are copied in one pass.
+  // length. The plain bytes that begin its base, and those after the dot
+  // that ends a base, are copied in one pass each.
   std::size_t addComponent(std::string_view rest) {
-    const std::size_t plainEnd = std::min({rest.size(), kDosBaseLength, kMaxFullName - size_});
-    std::size_t length = 0;
-    char* const out = bytes_.data() + size_;
-    for (; length < plainEnd && kPlainBytes[static_cast<unsigned char>(rest[length])]; ++length) {
-      out[length] = kNameBytes[static_cast<unsigned char>(rest[length])];
-    }
-    size_ += length;
+    std::size_t length = addPlain(rest, kDosBaseLength);
     split_.takeBase(length);
+    if (length > 0 && length < rest.size() && rest[length] == '.') {
+      addToComponent(rest[length++]);
+      length += addPlain(rest.substr(length), rest.size());
+    }
     for (; length < rest.size() && !isSeparator(rest[length]); ++length) {
       addToComponent(rest[length]);
     }
@@ -101,6 +100,20 @@ class FullNameBuilder {
   }
 
  private:
+  // Appends the plain bytes that begin `bytes` upper-cased, at most `most`
+  // of them and no more than the full name has room for; returns how many.
+  // Where a component's base has ended, a plain byte is appended as it is.
+  std::size_t addPlain(std::string_view bytes, std::size_t most) {
+    const std::size_t end = std::min({bytes.size(), most, kMaxFullName - size_});
+    std::size_t length = 0;
+    char* const out = bytes_.data() + size_;
+    for (; length < end && kPlainBytes[static_cast<unsigned char>(bytes[length])]; ++length) {
+      out[length] = kNameBytes[static_cast<unsigned char>(bytes[length])];
+    }
+    size_ += length;
+    return length;
+  }
+
   std::string_view fullName() const { return {bytes_.data(), size_}; }
   std::string_view component() const { return fullName().substr(componentStart_); }
 

@@ -113,6 +113,7 @@ TEST(DosNameTest, ForbiddenBytesAndWildcardsAreBadNames) {
   std::vector<NameCase> cases;
   for (const char bad : "\"+,:;<=>[]|*?\t\x1F\x7F\x80\xFF"s) {
     cases.push_back({"C:\\a"s + bad + "b", "", 64});
+    cases.push_back({"C:\\a.b"s + bad, "", 64});
   }
   cases.push_back({"c:d:x", "", 64});
   cases.push_back({"COM3:", "", 64});
@@ -141,6 +142,8 @@ TEST(DosNameTest, FullNameHoldsAtMost129CharactersCurrentDirectoryIncluded) {
           {deep + "\\B", "", 64},
           {deep120 + "ABCDEFGH", deep120 + "ABCDEFGH"},
           {deep120 + "ABCDEFGHI", "", 64},
+          {deep120 + "abcd.efgh", deep120 + "ABCD.EFGH"},
+          {deep120 + "ABCD.EFGHI", "", 64},
           {relative, "C:\\HOME\\SYSOP\\BBS\\" + relative},
           {relative + "D", "", 64},
           {"D:" + relative + "D", "D:\\" + relative + "D"},
