@@ -4,6 +4,7 @@
 // channel table (files/channels.cc) and the write-out use it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "files/byte_source.h"
+#include "files/dos_name.h"
 #include "files/print_column.h"
 #include "host/host.h"
 
@@ -25,13 +27,20 @@ class Channel final : public ByteSource {
  public:
   static constexpr std::size_t kBufferSize = 512;
 
+  // `name` is a full name or a device word (at most kMaxFullName bytes).
   Channel(Host& host, StreamWait& wait, std::int16_t channelNumber, ChannelMode channelMode,
-          std::string name)
+          std::string_view name)
       : number(channelNumber),
         mode(channelMode),
-        fullName(std::move(name)),
+        nameLength_(std::min(name.size(), kMaxFullName)),
         host_(host),
-        wait_(wait) {}
+        wait_(wait) {
+    std::memcpy(name_.data(), name.data(), nameLength_);
+  }
+
+  // DOS form, upper case, at most 129 characters; kept in the channel, so
+  // that an open takes no memory for it.
+  std::string_view fullName() const { return {name_.data(), nameLength_}; }
 
   // A host character device, or standard input: one byte at a time, and
   // byte 26 is data.
@@ -72,7 +81,6 @@ class Channel final : public ByteSource {
 
   const std::int16_t number;
   const ChannelMode mode;
-  const std::string fullName;    // DOS form, upper case, at most 129 characters
   std::optional<FileId> fileId;  // the host file, when it could be told
   FileHandle handle = -1;        // -1 for standard input
   bool characterDevice = false;
@@ -87,6 +95,8 @@ class Channel final : public ByteSource {
   // Input: the next block of the file, or the next key of standard input.
   std::string_view refill() override;
 
+  std::array<char, kMaxFullName> name_;
+  const std::size_t nameLength_;
   Host& host_;
   StreamWait& wait_;
   std::size_t capacity_ = kBufferSize;

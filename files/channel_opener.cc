@@ -2,8 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <string>
-#include <utility>
 
 #include "files/dos_name.h"
 #include "files/host_errors.h"
@@ -16,15 +14,15 @@ namespace kelpod3 {
 // raised; nothing when the channel is open.
 std::optional<Error> ChannelOpener::open(std::int16_t number, const Text& name, ChannelMode mode) {
   diagnostics_.begin();
-  ResolvedName resolved;
+  ResolvedName& resolved = resolved_;
   try {
-    resolved = resolveName(name.bytes(), drives_);
+    resolveName(name.bytes(), drives_, resolved);
   } catch (const RunError& error) {
     diagnostics_.unresolved(name.bytes(), error, drives_);
     throw;
   }
   diagnostics_.named(resolved);
-  PendingChannel pending(table_, take(number, mode, std::move(resolved.fullName)));
+  PendingChannel pending(table_, take(number, mode, resolved.fullName));
   if (resolved.device) {
     openDevice(pending.channel());
   } else if (mode == ChannelMode::Input) {
@@ -37,18 +35,18 @@ std::optional<Error> ChannelOpener::open(std::int16_t number, const Text& name, 
 }
 
 // Puts a new channel for `number` into the table.
-Channel& ChannelOpener::take(std::int16_t number, ChannelMode mode, std::string fullName) {
+Channel& ChannelOpener::take(std::int16_t number, ChannelMode mode, std::string_view fullName) {
   if (!validChannelNumber(number)) raiseError(Error::BadFileNameOrNumber);
   if (table_.find(number)) raiseError(Error::FileAlreadyOpen);
   try {
-    return table_.add(host_, wait_, number, mode, std::move(fullName));
+    return table_.add(host_, wait_, number, mode, fullName);
   } catch (const std::bad_alloc&) {
     raiseError(Error::OutOfMemory);
   }
 }
 
 void ChannelOpener::openDevice(Channel& channel) {
-  const bool keyboard = channel.fullName == "KYBD:" || channel.fullName == "CONS:";
+  const bool keyboard = channel.fullName() == "KYBD:" || channel.fullName() == "CONS:";
   if (!keyboard || channel.mode != ChannelMode::Input ||
       host_.terminal.isTerminal(StdStream::Input)) {
     raiseError(Error::DeviceUnavailable);
@@ -60,7 +58,7 @@ void ChannelOpener::openDevice(Channel& channel) {
 // A missing file or directory is returned as 53 or 76; every other failure
 // is raised.
 std::optional<Error> ChannelOpener::openFileForInput(Channel& channel) {
-  const HostResult<OpenedFile> opened = paths_.openForReading(channel.fullName);
+  const HostResult<OpenedFile> opened = paths_.openForReading(channel.fullName());
   if (!opened.ok()) {
     diagnostics_.failed(opened.status);
     const Error error = openError(opened.status, Error::FileNotFound);
@@ -77,13 +75,13 @@ std::optional<Error> ChannelOpener::openFileForInput(Channel& channel) {
 bool ChannelOpener::openElsewhere(const Channel& channel, const std::optional<FileId>& id) const {
   return table_.anyOf([&](const Channel& other) {
     if (other.number == channel.number) return false;
-    return other.fullName == channel.fullName || (id && other.fileId == id);
+    return other.fullName() == channel.fullName() || (id && other.fileId == id);
   });
 }
 
 void ChannelOpener::openFileForOutput(Channel& channel) {
   if (openElsewhere(channel, std::nullopt)) raiseError(Error::FileAlreadyOpen);
-  const HostPath target = paths_.lookUp(channel.fullName);
+  const HostPath target = paths_.lookUp(channel.fullName());
   diagnostics_.reached(target.path);
   if (target.kind == HostPathKind::NoDirectory) {
     diagnostics_.failed(target.failure);

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "errors/run_error.h"
 #include "files/channel_table.h"
+#include "files/dos_name.h"
 #include "files/drives.h"
 #include "files/host_path.h"
 #include "files/open_diagnostics.h"
@@ -38,7 +40,7 @@ class ChannelOpener {
   std::optional<Error> open(std::int16_t number, const Text& name, ChannelMode mode);
 
  private:
-  Channel& take(std::int16_t number, ChannelMode mode, std::string fullName);
+  Channel& take(std::int16_t number, ChannelMode mode, std::string_view fullName);
   void openDevice(Channel& channel);
   std::optional<Error> openFileForInput(Channel& channel);
   void openFileForOutput(Channel& channel);
@@ -51,6 +53,7 @@ class ChannelOpener {
   HostPathMap& paths_;
   ChannelTable& table_;
   OpenDiagnostics& diagnostics_;
+  ResolvedName resolved_;  // the name of the open in progress, its room kept
 };
 
 }  // namespace kelpod3

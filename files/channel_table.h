@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <string>
+#include <string_view>
 #include <utility>
 
 #include "files/channel.h"
@@ -37,10 +37,10 @@ class ChannelTable {
 
   // Makes the channel of `number`, which is not open.
   Channel& add(Host& host, StreamWait& wait, std::int16_t number, ChannelMode mode,
-               std::string fullName) {
+               std::string_view fullName) {
     void* memory = spare_ ? std::exchange(spare_, nullptr) : ::operator new(sizeof(Channel));
     auto& slot = slots_[static_cast<std::size_t>(number)];
-    slot.reset(new (memory) Channel(host, wait, number, mode, std::move(fullName)));
+    slot.reset(new (memory) Channel(host, wait, number, mode, fullName));
     return *slot;
   }
   // Ends the channel of `number`, keeping its memory; nothing when it is not open.

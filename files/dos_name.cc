@@ -12,7 +12,6 @@ namespace kelpod3 {
 
 namespace {
 
-constexpr std::size_t kMaxFullName = 129;
 // The index of the root's separator in a full name, just after "C:".
 constexpr std::size_t kRootSeparator = 2;
 
@@ -94,9 +93,10 @@ class FullNameBuilder {
     return length;
   }
 
-  std::string finish() {
+  // The full name into `name`, whose room is kept.
+  void finish(std::string& name) {
     if (dropDotComponent() && componentStart_ - 1 > kRootSeparator) --size_;
-    return std::string(fullName());
+    name.assign(fullName());
   }
 
  private:
@@ -175,8 +175,17 @@ std::string startOfFullName(char drive, bool absolute, const Drives& drives) {
 }  // namespace
 
 ResolvedName resolveName(std::string_view name, const Drives& drives) {
+  ResolvedName resolved;
+  resolveName(name, drives, resolved);
+  return resolved;
+}
+
+void resolveName(std::string_view name, const Drives& drives, ResolvedName& resolved) {
   if (name.empty()) raiseError(Error::BadFileNameOrNumber);
-  if (std::string device = deviceWord(name); !device.empty()) return {std::move(device), true};
+  if (std::string device = deviceWord(name); !device.empty()) {
+    resolved = {std::move(device), true};
+    return;
+  }
 
   std::string_view rest = name;
   char drive = drives.currentDrive();
@@ -196,7 +205,8 @@ ResolvedName resolveName(std::string_view name, const Drives& drives) {
       at += builder.addComponent(rest.substr(at));
     }
   }
-  return {builder.finish(), false};
+  builder.finish(resolved.fullName);
+  resolved.device = false;
 }
 
 }  // namespace kelpod3

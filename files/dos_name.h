@@ -10,6 +10,9 @@
 
 namespace kelpod3 {
 
+// The longest full name of a file.
+inline constexpr std::size_t kMaxFullName = 129;
+
 struct ResolvedName {
   // For a file: drive, ":" and the path from the root, such as
   // "C:\HOME\SYSOP\BBS\KELPOD3.CFG". For a device: the upper-case device
@@ -37,5 +40,8 @@ struct ResolvedName {
 // characters, and a "*" or "?" anywhere. An absolute name on a drive that does
 // not exist resolves; finding it on the host fails later.
 ResolvedName resolveName(std::string_view name, const Drives& drives);
+// The same into `resolved`, whose room is kept from call to call; when it
+// raises, `resolved` holds no name of use.
+void resolveName(std::string_view name, const Drives& drives, ResolvedName& resolved);
 
 }  // namespace kelpod3
