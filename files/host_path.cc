@@ -45,8 +45,7 @@ std::string childPath(std::string directory, std::string_view name) {
 
 // `below` under the relative path `above` (either may be empty), into `path`,
 // whose room is kept from call to call.
-const std::string& belowPath(const std::string& above, const std::string& below,
-                             std::string& path) {
+const std::string& belowPath(std::string_view above, std::string_view below, std::string& path) {
   path.assign(above);
   if (!above.empty() && !below.empty()) path += '/';
   path += below;
@@ -153,7 +152,8 @@ HostResult<OpenedFile> HostPathMap::openForReading(std::string_view fullName) {
   const bool unverifiedNoDirectory =
       opened.status == HostStatus::NoSuchDirectory && place->holderUnverified;
   if (opened.status != HostStatus::NotFound && !unverifiedNoDirectory) return opened;
-  const std::optional<Listing> listing = listAfresh(above, place->holder, place->holderUnverified);
+  const std::optional<Listing> listing =
+      listAfresh(above, std::string(place->holder), place->holderUnverified);
   if (!listing) return {walkFailure_};
   if (!listing->listable()) return {HostStatus::AccessDenied};
   const std::string* name = listing->find(place->component);
@@ -263,12 +263,12 @@ std::optional<HostPathMap::Place> HostPathMap::placeOf(std::string_view fullName
   if (count - 1 == workingDepth_ && count >= 2) {
     keyOf(fullName[0], parts, count - 1, key_);
     if (std::find(workingKeys_.begin(), workingKeys_.end(), key_) != workingKeys_.end()) {
-      return Place{directories_.find(key_), {}, std::string(parts.back())};
+      return Place{directories_.find(key_), {}, parts.back()};
     }
   }
   Directory* above = directoryOf(fullName[0], parts, count < 2 ? 0 : count - 2);
   if (!above) return std::nullopt;
-  Place place{above, {}, std::string(parts.back())};
+  Place place{above, {}, parts.back()};
   if (count < 2) return place;
   lastAbove_ = above;
   lastAboveText_.assign(
@@ -307,7 +307,7 @@ std::optional<HostPathMap::Place> HostPathMap::placeBelowLastAbove(std::string_v
   if (!listing || !listing->listable()) return std::nullopt;
   const std::string* holder = listing->find(rest.substr(0, holderLength));
   if (!holder) return std::nullopt;
-  return Place{lastAbove_, *holder, std::string(component)};
+  return Place{lastAbove_, *holder, component};
 }
 
 const Listing* HostPathMap::listingOf(Directory& directory) {

@@ -106,11 +106,12 @@ class HostPathMap {
 
   // Where the last component of a name lies: the remembered directory
   // `above` and the directory below it that holds the component (empty:
-  // `above` itself).
+  // `above` itself). The names are views into the name placed and into the
+  // kept listing of `above`: they hold until the next walk.
   struct Place {
     Directory* above = nullptr;
-    std::string holder;
-    std::string component;
+    std::string_view holder;
+    std::string_view component;
     bool holderUnverified = false;  // taken by its exact name, unlisted
   };
 
