@@ -135,17 +135,28 @@ as_nobody() {
   fi
 }
 
-# Root reads every directory, so as root the run is made as the user nobody,
-# for whom the shut directories are 711; any other user runs it as itself,
-# with the shut directories 311 (search and write, no read, for their owner).
-case_unreadable_directory() {
-  local prefix="" shut_mode=311
+# choose_shut_user: sets the caller's prefix (the command prefix the run is
+# made with) and shut_mode (the mode of a directory the run may search but
+# not read). Root reads every directory, so as root the run is made as the
+# user nobody, for whom a shut directory is 711 (skipping where that user
+# cannot be taken or cannot run the program); any other user runs it as
+# itself, with a shut directory 311 (search and write, no read, for its
+# owner).
+choose_shut_user() {
+  prefix="" shut_mode=311
   if ((EUID == 0)); then
     prefix=$(as_nobody)
     [[ -n $prefix ]] || skip "root cannot run as the user nobody here"
     $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
     shut_mode=711
   fi
+}
+
+# The shut directories hold area directories and file lists: what is found
+# by its exact name is converted, what needs a listing is refused with 75.
+case_unreadable_directory() {
+  local prefix shut_mode
+  choose_shut_user
   local root=$scratch/unreadable
   mkdir -p "$root/SHUT/EXACT" "$root/SHUT/lower" "$root/LISTS" "$root/PLAIN/lower"
   crlf "A.ZIP  A file" >"$root/SHUT/EXACT/FILES.BBS"
@@ -184,13 +195,8 @@ case_unreadable_directory() {
 # the working directory, relative or absolute with its DOS form as the start,
 # is found from it, with C: the host's root and with C: mapped above it.
 case_working_directory_below_a_shut_one() {
-  local prefix="" shut_mode=311
-  if ((EUID == 0)); then
-    prefix=$(as_nobody)
-    [[ -n $prefix ]] || skip "root cannot run as the user nobody here"
-    $prefix timeout 10 "$kelpod3" --version >/dev/null 2>&1 || skip "the user nobody cannot run $kelpod3"
-    shut_mode=711
-  fi
+  local prefix shut_mode
+  choose_shut_user
   local top=$scratch/srv/x home=$scratch/srv/x/home711
   local bbs=$home/bbs
   mkdir -p "$bbs/area"
