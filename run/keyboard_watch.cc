@@ -72,9 +72,9 @@ void KeyboardWatch::readKeys() {
       keyArrived_->wake();
       return;
     } else if (followsStops_) {
-      // A time slice, a stop or a signal: follow the stops, let the program
-      // look at the signals.
-      // Only the key mode is the run's on a terminal that shows no drawn screen.
+      // A time slice, a stop or a signal: follow the stops (on a terminal
+      // that shows no drawn screen only the key mode is the run's), let the
+      // program look at the signals.
       stops_.follow([] {}, [] {});
       keyArrived_->wake();
     } else {
